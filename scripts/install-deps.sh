@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and benchmarking need.
+# Does nothing when they are all there.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config           # build
+  libgmp-dev libmpfr-dev              # the two libraries on show
+  qt6-base-dev                        # the dialog's window system on Linux
+  llvm-14 clang-14                    # llvm-rc compiles the resource script, through clang's preprocessor
+  fonts-liberation                    # metric-compatible Arial for the dialog font
+  libgtest-dev libbenchmark-dev       # tests and benchmarks
+  xvfb xauth xdotool                  # the end-to-end run of the dialog under a virtual display
+  g++-mingw-w64-x86-64-posix          # the Windows compile check
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+[[ $(id -u) -ne 0 ]] && sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

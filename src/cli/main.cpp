@@ -1,0 +1,119 @@
+// mpdemo-cli: the dialog's jobs from a terminal, on the console backend.
+#include "jobs/factor_job.h"
+#include "jobs/jobs.h"
+#include "jobs/pi_job.h"
+#include "platform/console_backend.h"
+#include "ui/elapsed_time.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include <gmp.h>
+#include <mpfr.h>
+
+namespace {
+
+constexpr const char* kDefaultNumber = "28156293808444714733245429";
+constexpr std::size_t kLongestNumber = 127;
+
+constexpr const char* kUsage =
+    "Usage: mpdemo-cli COMMAND\n"
+    "Runs the jobs of the MPIR and MPFR tests dialog in a terminal.\n"
+    "\n"
+    "Commands:\n"
+    "  versions       the library versions\n"
+    "  factor [TEXT]  a non-trivial divisor of TEXT (default "
+    "28156293808444714733245429)\n"
+    "  pi             the 498 digits of the integer part of pi^1000\n"
+    "\n"
+    "Results go to standard output, the elapsed time and errors to standard error.\n";
+
+void PrintElapsedTime()
+{
+    g_counterEnd = ReadPerformanceCounter();
+    char timeText[kTimeTextSize];
+    FormatElapsedTime(timeText, sizeof timeText);
+    std::fprintf(stderr, "Time (s): %s\n", timeText);
+}
+
+int ShowVersions()
+{
+    std::printf("MPFR Version: %s\n", mpfr_get_version());
+    std::printf("MPIR Version: %s\n", IntegerLibraryVersion());
+    std::printf("GMP Compatible Version: %s\n", gmp_version);
+    return 0;
+}
+
+// Starts the worker as the dialog does, then waits for its notice; without
+// one the job has already reported its error box on standard error.
+int Factor(const char* numberText)
+{
+    if (std::strlen(numberText) > kLongestNumber) {
+        std::fprintf(stderr, "Number too big for Pollard's Rho\n");
+        return 1;
+    }
+    HWND window = console::CreateMessageWindow();
+    auto* request = new FactorRequest{};
+    request->hDialog = window;
+    std::strcpy(request->numberText, numberText);
+    DWORD threadId;
+    HANDLE thread = CreateThread(nullptr, 0, FactorThreadProc, request, 0, &threadId);
+    if (!thread) {
+        delete request;
+        std::fprintf(stderr, "Cannot start the factor thread\n");
+        return 1;
+    }
+    SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST);
+    CloseHandle(thread);
+    UINT message;
+    bool done = console::WaitForMessage(window, message) && message == WM_FACTOR_DONE;
+    if (done) {
+        PrintElapsedTime();
+        std::lock_guard<std::mutex> guard(g_factorTextLock);
+        std::printf("%s\n", g_factorText);
+    }
+    // Let the worker finish its clean-up before the process ends.
+    while (console::WaitForMessage(window, message)) {
+    }
+    console::DestroyMessageWindow(window);
+    return done ? 0 : 1;
+}
+
+int CalculatePi()
+{
+    HWND window = console::CreateMessageWindow();
+    g_counterStart.store(ReadPerformanceCounter());
+    CalculatePiDigits(window);
+    UINT message;
+    bool done = console::PeekMessage(window, message) && message == WM_PI_DONE;
+    console::DestroyMessageWindow(window);
+    if (!done)
+        return 1;
+    PrintElapsedTime();
+    std::printf("%s\n", g_piDigits);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    g_counterFrequency = frequency.QuadPart;
+
+    std::string_view command = argc > 1 ? argv[1] : "--help";
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "versions" && argc == 2)
+        return ShowVersions();
+    if (command == "factor" && argc <= 3)
+        return Factor(argc == 3 ? argv[2] : kDefaultNumber);
+    if (command == "pi" && argc == 2)
+        return CalculatePi();
+    std::fputs(kUsage, stderr);
+    return 2;
+}

@@ -1,0 +1,174 @@
+#include "jobs/factor_job.h"
+#include "jobs/jobs.h"
+#include "platform/console_backend.h"
+#include "test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include <gmp.h>
+
+namespace {
+
+constexpr const char* kDefaultNumber = "28156293808444714733245429";
+
+struct JobOutcome {
+    int notices = 0;
+    std::string factorText;
+    std::vector<console::MessageBoxRecord> boxes;
+};
+
+void SetFactorText(const char* text)
+{
+    std::lock_guard<std::mutex> guard(g_factorTextLock);
+    std::memset(g_factorText, 0, sizeof g_factorText);
+    std::strcpy(g_factorText, text);
+}
+
+// Runs the job on this thread and collects what it left behind.
+JobOutcome RunFactorJob(const std::string& text)
+{
+    console::TakeMessageBoxes();
+    HWND window = console::CreateMessageWindow();
+    FindFactorPollardRho(window, text.c_str());
+    JobOutcome outcome;
+    for (UINT message; console::PeekMessage(window, message);) {
+        EXPECT_EQ(message, WM_FACTOR_DONE);
+        ++outcome.notices;
+    }
+    console::DestroyMessageWindow(window);
+    std::lock_guard<std::mutex> guard(g_factorTextLock);
+    outcome.factorText = g_factorText;
+    outcome.boxes = console::TakeMessageBoxes();
+    return outcome;
+}
+
+// A proper divisor of |n|, written as plain decimal digits.
+void ExpectProperDivisorText(const std::string& numberText, const std::string& factorText)
+{
+    ASSERT_FALSE(factorText.empty());
+    EXPECT_EQ(factorText.find_first_not_of("0123456789"), std::string::npos) << factorText;
+    EXPECT_NE(factorText[0], '0') << factorText;
+    mpz_t n, g;
+    mpz_init_set_str(n, numberText.c_str(), 10);
+    mpz_abs(n, n);
+    mpz_init_set_str(g, factorText.c_str(), 10);
+    EXPECT_GT(mpz_cmp_ui(g, 1), 0) << factorText;
+    EXPECT_LT(mpz_cmp(g, n), 0) << factorText;
+    EXPECT_TRUE(mpz_divisible_p(n, g)) << factorText << " does not divide " << numberText;
+    mpz_clear(n);
+    mpz_clear(g);
+}
+
+TEST(FactorJob, YieldsTheReferenceDivisorOfEachCase)
+{
+    // Includes numbers whose search needs several attempts or the backtrack.
+    for (const FactorCase& row : ReadFactorCases()) {
+        SCOPED_TRACE(row.number);
+        JobOutcome outcome = RunFactorJob(row.number);
+        EXPECT_EQ(outcome.notices, 1);
+        EXPECT_TRUE(outcome.boxes.empty());
+        EXPECT_EQ(outcome.factorText, row.divisor);
+        ExpectProperDivisorText(row.number, outcome.factorText);
+    }
+}
+
+TEST(FactorJob, ResultIsAProperDivisorInPlainDigits)
+{
+    const char* numbers[] = {"4", "9", "15", "12345", "1000000", "-15", "-12345", "007007",
+                             "18446744073709551617",  // 2^64 + 1
+                             kDefaultNumber};
+    for (const char* number : numbers) {
+        SCOPED_TRACE(number);
+        JobOutcome outcome = RunFactorJob(number);
+        EXPECT_EQ(outcome.notices, 1);
+        ExpectProperDivisorText(number, outcome.factorText);
+    }
+}
+
+TEST(FactorJob, SameNumberInAnyAcceptedSpellingGivesTheSameFactor)
+{
+    const std::string expected = RunFactorJob(kDefaultNumber).factorText;
+    const char* spellings[] = {kDefaultNumber, "   28156293808444714733245429",
+                               "28156293808444714733245429   ",
+                               "28156 29380 84447 14733 245429",
+                               "\t0028156293808444714733245429"};
+    for (const char* spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(RunFactorJob(spelling).factorText, expected);
+    }
+    // The search runs on the magnitude, so the sign changes nothing.
+    EXPECT_EQ(RunFactorJob("-15").factorText, RunFactorJob("15").factorText);
+    EXPECT_EQ(RunFactorJob("00015").factorText, RunFactorJob("15").factorText);
+}
+
+TEST(FactorJob, LongestAcceptedNumberFitsTheSlot)
+{
+    std::string number = "1" + std::string(125, '0') + "1";  // 10^126 + 1, 127 digits
+    ASSERT_EQ(number.size(), 127u);
+    JobOutcome outcome = RunFactorJob(number);
+    EXPECT_EQ(outcome.notices, 1);
+    ExpectProperDivisorText(number, outcome.factorText);
+}
+
+TEST(FactorJob, RefusedInputShowsOneBoxAndKeepsThePreviousFactor)
+{
+    struct Case {
+        const char* text;
+        const char* boxText;
+    };
+    const Case cases[] = {
+        {"", "Pollard's Rho error"},       {"   ", "Pollard's Rho error"},
+        {"+15", "Pollard's Rho error"},    {"12a45", "Pollard's Rho error"},
+        {"0x1F", "Pollard's Rho error"},   {"1.5", "Pollard's Rho error"},
+        {"- 15", "Pollard's Rho error"},   {"0", "Pollard's Rho error"},
+        {"000", "Pollard's Rho error"},    {"-0", "Pollard's Rho error"},
+        {"1", "Pollard's Rho error"},      {"-1", "Pollard's Rho error"},
+        {"2", "Number is prime"},          {"97", "Number is prime"},
+        {"-97", "Number is prime"},        {"1000000007", "Number is prime"},
+        {"170141183460469231731687303715884105727", "Number is prime"},  // 2^127 - 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("text \"") + c.text + "\"");
+        SetFactorText("777");
+        JobOutcome outcome = RunFactorJob(c.text);
+        EXPECT_EQ(outcome.notices, 0);
+        EXPECT_EQ(outcome.factorText, "777");
+        ASSERT_EQ(outcome.boxes.size(), 1u);
+        EXPECT_EQ(outcome.boxes[0].text, c.boxText);
+        EXPECT_EQ(outcome.boxes[0].caption, "Error");
+        EXPECT_EQ(outcome.boxes[0].type, UINT{MB_ICONERROR});
+    }
+}
+
+TEST(FactorJob, ShorterFactorLeavesNoTailOfTheLongerOne)
+{
+    SetFactorText("123456789012345678901234567890");
+    JobOutcome outcome = RunFactorJob("15");
+    EXPECT_TRUE(outcome.factorText == "3" || outcome.factorText == "5") << outcome.factorText;
+    std::lock_guard<std::mutex> guard(g_factorTextLock);
+    for (std::size_t i = outcome.factorText.size(); i < sizeof g_factorText; ++i)
+        ASSERT_EQ(g_factorText[i], '\0') << "byte " << i;
+}
+
+TEST(RhoStep, GivesTheLeastNonNegativeResidueOfYSquaredMinusC)
+{
+    struct Case {
+        unsigned long y, n, expected;
+    };
+    const Case cases[] = {{0, 7, 6}, {1, 7, 0}, {3, 7, 1}, {6, 7, 0}, {10, 1000, 99}};
+    mpz_t y, c, n, square, shifted;
+    mpz_init_set_ui(c, 1);
+    mpz_inits(y, n, square, shifted, nullptr);
+    for (const Case& row : cases) {
+        mpz_set_ui(y, row.y);
+        mpz_set_ui(n, row.n);
+        RhoStep(y, c, n, square, shifted);
+        EXPECT_EQ(mpz_get_ui(y), row.expected) << "y=" << row.y << " n=" << row.n;
+    }
+    mpz_clears(y, c, n, square, shifted, nullptr);
+}
+
+}  // namespace

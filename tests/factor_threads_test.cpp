@@ -1,0 +1,109 @@
+// Many factor workers at once, started the way the dialog starts them.
+#include "jobs/factor_job.h"
+#include "jobs/jobs.h"
+#include "platform/console_backend.h"
+#include "platform/posix_kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Job {
+    const char* number;
+    std::set<std::string> divisors;  // every proper divisor the search may return
+};
+
+const Job kJobs[] = {
+    {"15", {"3", "5"}},
+    {"4", {"2"}},
+    {"1000000016000000063", {"1000000007", "1000000009"}},
+    {"28156293808444714733245429", {"4830936082807", "5828330850547"}},
+    {"18446744073709551617", {"274177", "67280421310721"}},
+};
+
+bool StartWorker(HWND window, const char* number)
+{
+    auto* request = new FactorRequest{};
+    request->hDialog = window;
+    std::strcpy(request->numberText, number);
+    DWORD threadId;
+    HANDLE thread = CreateThread(nullptr, 0, FactorThreadProc, request, 0, &threadId);
+    if (!thread) {
+        delete request;
+        return false;
+    }
+    SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST);
+    CloseHandle(thread);
+    return true;
+}
+
+TEST(FactorWorkers, EachPostsItsOwnNoticeAndTheSlotHoldsOneWholeDivisor)
+{
+    std::set<std::string> valid = {""};
+    for (const Job& job : kJobs)
+        valid.insert(job.divisors.begin(), job.divisors.end());
+    {
+        std::lock_guard<std::mutex> guard(g_factorTextLock);
+        std::memset(g_factorText, 0, sizeof g_factorText);
+    }
+    g_counterStart.store(0);
+
+    std::atomic<bool> running{true};
+    std::atomic<int> mixedTexts{0};
+    std::thread reader([&] {
+        while (running.load()) {
+            std::string seen;
+            {
+                std::lock_guard<std::mutex> guard(g_factorTextLock);
+                seen = g_factorText;
+            }
+            if (!valid.count(seen))
+                mixedTexts.fetch_add(1);
+        }
+    });
+
+    constexpr int kRounds = 8;
+    HWND window = console::CreateMessageWindow();
+    int started = 0;
+    for (int round = 0; round < kRounds; ++round)
+        for (const Job& job : kJobs)
+            started += StartWorker(window, job.number) ? 1 : 0;
+    ASSERT_EQ(started, kRounds * static_cast<int>(std::size(kJobs)));
+
+    int notices = 0;
+    for (UINT message; console::WaitForMessage(window, message);) {
+        EXPECT_EQ(message, WM_FACTOR_DONE);
+        ++notices;
+    }
+    running.store(false);
+    reader.join();
+    console::DestroyMessageWindow(window);
+
+    EXPECT_EQ(notices, started);
+    EXPECT_EQ(mixedTexts.load(), 0);
+    EXPECT_NE(g_counterStart.load(), 0);
+    std::lock_guard<std::mutex> guard(g_factorTextLock);
+    EXPECT_TRUE(valid.count(g_factorText) && g_factorText[0] != '\0') << g_factorText;
+}
+
+TEST(FactorWorkers, NoticeToAClosedWindowIsLost)
+{
+    HWND window = console::CreateMessageWindow();
+    console::DestroyMessageWindow(window);
+    ASSERT_TRUE(StartWorker(window, "15"));
+    // The worker must post into the void and end normally.
+    for (int wait = 0; RunningThreadCount() != 0 && wait < 1000; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(RunningThreadCount(), 0);
+    UINT message;
+    EXPECT_FALSE(console::PeekMessage(window, message));
+}
+
+}  // namespace
