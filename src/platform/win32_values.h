@@ -40,6 +40,7 @@
 #define WM_SETFONT 0x0030
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
+#define BN_CLICKED 0
 #define WM_USER 0x0400
 
 /* Dialog and message box results and styles */
@@ -47,6 +48,10 @@
 #define IDCANCEL 2
 #define MB_OK 0x0000
 #define MB_ICONERROR 0x0010
+#define MB_ICONMASK 0x00F0
+
+/* Show commands */
+#define SW_SHOWDEFAULT 10
 
 /* Threads */
 #define THREAD_PRIORITY_NORMAL 0

@@ -1,0 +1,16 @@
+// What the Qt backend offers beyond Win32: the widgets behind handles, for
+// tests that drive the dialog with the mouse and keys.
+#pragma once
+
+#include "win32.h"
+
+class QWidget;
+
+namespace qtbackend {
+
+QWidget* WidgetOf(HWND window);
+
+// The dialog that DialogBoxParamA is running now, or null.
+HWND CurrentDialog();
+
+}  // namespace qtbackend

@@ -1,0 +1,24 @@
+// The start-up that the Windows C runtime gives a GUI program: run WinMain
+// and end the process with its result.
+#include "win32.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    std::string commandLine;  // the arguments without the program name
+    for (int i = 1; i < argc; ++i)
+        commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+    int result = WinMain(nullptr, nullptr, commandLine.data(), SW_SHOWDEFAULT);
+    std::fflush(nullptr);
+    // Factor workers may still run and post; ending here, without static
+    // destructors and Qt's teardown, is how the process ends on Windows too.
+    std::_Exit(result);
+}
