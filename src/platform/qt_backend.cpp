@@ -374,6 +374,12 @@ HWND CurrentDialog()
     return g_currentDialog ? g_currentDialog->handle : nullptr;
 }
 
+bool DialogEnded(HWND dialog)
+{
+    auto entry = g_windows.Find(dialog);
+    return !entry || entry->dialog->ended;
+}
+
 }  // namespace qtbackend
 
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC dialogProc,

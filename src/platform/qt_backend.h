@@ -13,4 +13,7 @@ QWidget* WidgetOf(HWND window);
 // The dialog that DialogBoxParamA is running now, or null.
 HWND CurrentDialog();
 
+// True once EndDialog has been called for the dialog, or when it is gone.
+bool DialogEnded(HWND dialog);
+
 }  // namespace qtbackend

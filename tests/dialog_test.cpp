@@ -1,0 +1,386 @@
+// The dialog on the Qt backend, driven through the same calls the program
+// makes and through real mouse and key events.
+#include "jobs/jobs.h"
+#include "platform/posix_kernel.h"
+#include "platform/qt_backend.h"
+#include "resource.h"
+#include "test_data.h"
+#include "ui/dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <gmp.h>
+#include <mpfr.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLeftOpen = -2;  // what the harness ends a dialog with that a test left open
+
+// Every message the dialog procedure saw, in order.
+struct Seen {
+    UINT message;
+    WPARAM wParam;
+    Clock::time_point when;
+};
+std::vector<Seen> g_seen;
+
+INT_PTR CALLBACK RecordingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    g_seen.push_back({message, wParam, Clock::now()});
+    return DialogProc(dialog, message, wParam, lParam);
+}
+
+int CountSeen(UINT message)
+{
+    return static_cast<int>(std::count_if(g_seen.begin(), g_seen.end(),
+                                          [&](const Seen& s) { return s.message == message; }));
+}
+
+// Runs the dialog as WinMain does, with script acting inside its modal loop.
+INT_PTR RunDialog(const std::function<void(HWND)>& script)
+{
+    g_seen.clear();
+    QTimer::singleShot(0, [&] {
+        HWND dialog = qtbackend::CurrentDialog();
+        ASSERT_NE(dialog, nullptr);
+        script(dialog);
+        if (!qtbackend::DialogEnded(dialog))
+            EndDialog(dialog, kLeftOpen);
+    });
+    return DialogBoxParamA(nullptr, "MPFRDLG", nullptr, RecordingProc, 0);
+}
+
+std::string Text(HWND dialog, int id)
+{
+    HWND control = GetDlgItem(dialog, id);
+    char text[1024];
+    GetWindowTextA(control, text, sizeof text);
+    return text;
+}
+
+QWidget* Widget(HWND dialog, int id)
+{
+    return qtbackend::WidgetOf(GetDlgItem(dialog, id));
+}
+
+void Click(HWND dialog, int id)
+{
+    QTest::mouseClick(Widget(dialog, id), Qt::LeftButton);
+}
+
+bool WaitForStatusReady(HWND dialog, int timeoutMs = 20000)
+{
+    return QTest::qWaitFor([&] { return Text(dialog, IDC_STATUS) == "Ready"; }, timeoutMs);
+}
+
+bool IsTimeText(const std::string& text)
+{
+    std::size_t point = text.find('.');
+    return point != std::string::npos && point > 0 && text.size() - point - 1 == 6 &&
+           text.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+struct BoxSeen {
+    bool shown = false;
+    std::string text, caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Watches for the next message box and dismisses it after delayMs. A box
+// shown on the GUI thread blocks the click that raised it, so the watcher
+// has to be running before the click.
+void DismissNextBox(BoxSeen& seen, int delayMs = 0, std::function<void()> whileShown = {})
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, &seen, delayMs, whileShown] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (!box || !box->isVisible() || seen.shown)
+                continue;
+            seen = {true, box->text().toStdString(), box->windowTitle().toStdString(), box->icon()};
+            timer->stop();
+            timer->deleteLater();
+            QPointer<QMessageBox> target(box);
+            QTimer::singleShot(delayMs, [target, whileShown] {
+                if (whileShown)
+                    whileShown();
+                if (target)
+                    target->button(QMessageBox::Ok)->click();
+            });
+            return;
+        }
+    });
+    timer->start(5);
+}
+
+void SetNumber(HWND dialog, const std::string& text)
+{
+    SetWindowTextA(GetDlgItem(dialog, IDC_NUMBER), text.c_str());
+}
+
+TEST(Dialog, OpensWithDefaultsVersionsAndBoldTitles)
+{
+    INT_PTR result = RunDialog([](HWND dialog) {
+        QWidget* window = qtbackend::WidgetOf(dialog);
+        EXPECT_EQ(window->windowTitle().toStdString(), "MPIR and MPFR tests");
+        EXPECT_EQ(Text(dialog, IDC_NUMBER), "28156293808444714733245429");
+        EXPECT_EQ(Text(dialog, IDC_STATUS), "Ready");
+        EXPECT_EQ(Text(dialog, IDC_MPFR_VERSION), mpfr_get_version());
+        EXPECT_EQ(Text(dialog, IDC_MPIR_VERSION), gmp_version);
+        EXPECT_EQ(Text(dialog, IDC_GMP_VERSION), gmp_version);
+        for (int id : {IDC_FACTOR_FOUND, IDC_TIME, IDC_PI_DIGITS})
+            EXPECT_EQ(Text(dialog, id), "") << id;
+        for (int id : {IDC_RHO_GROUP, IDC_PI_GROUP}) {
+            QFont font = Widget(dialog, id)->font();
+            EXPECT_EQ(font.weight(), QFont::Bold) << id;
+            EXPECT_NEAR(QFontMetrics(font).height(), 22, 1) << id;  // the character cell
+            std::string family = QFontInfo(font).family().toStdString();
+            EXPECT_TRUE(family == "Arial" || family == "Liberation Sans") << family;
+        }
+        EXPECT_NE(g_titleFont, nullptr);
+        // The procedure leaves the initial focus alone: no control has it.
+        for (int id : {IDC_EXIT, IDC_NUMBER, IDC_FACTOR})
+            EXPECT_FALSE(Widget(dialog, id)->hasFocus()) << id;
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "the dialog must not resize";
+    });
+    EXPECT_EQ(result, kLeftOpen);
+    EXPECT_EQ(g_titleFont, nullptr) << "WM_DESTROY deletes the title font";
+    ASSERT_FALSE(g_seen.empty());
+    EXPECT_EQ(g_seen.front().message, UINT{WM_INITDIALOG});
+    EXPECT_EQ(g_seen.back().message, UINT{WM_DESTROY});
+}
+
+TEST(Dialog, ClicksReachTheControlUnderThePointer)
+{
+    // Group boxes lie above the controls they frame and must let clicks through.
+    RunDialog([](HWND dialog) {
+        QWidget* window = qtbackend::WidgetOf(dialog);
+        for (int id : {IDC_EXIT, IDC_NUMBER, IDC_FACTOR, IDC_FACTOR_FOUND, IDC_CALCULATE,
+                       IDC_PI_DIGITS, IDC_TIME, IDC_STATUS}) {
+            QWidget* control = Widget(dialog, id);
+            QWidget* hit = window->childAt(control->geometry().center());
+            EXPECT_TRUE(hit == control || control->isAncestorOf(hit)) << id;
+        }
+    });
+}
+
+TEST(Dialog, FactorShowsTheDivisorAndTheTime)
+{
+    RunDialog([](HWND dialog) {
+        SetWindowTextA(GetDlgItem(dialog, IDC_TIME), "stale");
+        Click(dialog, IDC_FACTOR);
+        EXPECT_EQ(Text(dialog, IDC_STATUS), "Working...");
+        EXPECT_EQ(Text(dialog, IDC_TIME), "");
+        ASSERT_TRUE(WaitForStatusReady(dialog));
+        EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "5828330850547");  // tests/data/factor_cases.txt
+        EXPECT_TRUE(IsTimeText(Text(dialog, IDC_TIME))) << Text(dialog, IDC_TIME);
+        EXPECT_EQ(CountSeen(WM_FACTOR_DONE), 1);
+    });
+}
+
+TEST(Dialog, NumberLengthLimitIs127Characters)
+{
+    RunDialog([](HWND dialog) {
+        SetNumber(dialog, std::string(126, '0') + "6");
+        Click(dialog, IDC_FACTOR);
+        ASSERT_TRUE(WaitForStatusReady(dialog));
+        EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "2");
+
+        std::string tooLong = std::string(127, '0') + "6";
+        SetNumber(dialog, tooLong);
+        SetWindowTextA(GetDlgItem(dialog, IDC_TIME), "1.000000");
+        BoxSeen box;
+        DismissNextBox(box);
+        Click(dialog, IDC_FACTOR);  // returns once the box is dismissed
+        EXPECT_TRUE(box.shown);
+        EXPECT_EQ(box.text, "Number too big for Pollard's Rho");
+        EXPECT_EQ(box.caption, "Number to big");
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(Text(dialog, IDC_NUMBER), tooLong);
+        EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "2");
+        EXPECT_EQ(Text(dialog, IDC_TIME), "1.000000");
+        EXPECT_EQ(Text(dialog, IDC_STATUS), "Ready");
+        QTest::qWait(100);
+        EXPECT_EQ(CountSeen(WM_FACTOR_DONE), 1);
+    });
+}
+
+TEST(Dialog, JobErrorBoxLeavesTheDialogUsable)
+{
+    for (const char* text : {"", "12a45", "97"}) {
+        SCOPED_TRACE(std::string("number \"") + text + "\"");
+        RunDialog([text](HWND dialog) {
+            SetNumber(dialog, text);
+            BoxSeen box;
+            // While the worker's box is up, the dialog still runs the pi job.
+            bool calculated = false;
+            DismissNextBox(box, 0, [&] {
+                Click(dialog, IDC_CALCULATE);
+                calculated = WaitForStatusReady(dialog) && Text(dialog, IDC_PI_DIGITS).size() == 498;
+                SetWindowTextA(GetDlgItem(dialog, IDC_STATUS), "Working...");
+            });
+            Click(dialog, IDC_FACTOR);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return box.shown; }, 10000));
+            EXPECT_EQ(box.text, std::string(text) == "97" ? "Number is prime" : "Pollard's Rho error");
+            EXPECT_EQ(box.caption, "Error");
+            EXPECT_EQ(box.icon, QMessageBox::Critical);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return calculated; }, 10000));
+            QTest::qWait(100);
+            EXPECT_EQ(CountSeen(WM_FACTOR_DONE), 0);
+            EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "");
+            EXPECT_EQ(Text(dialog, IDC_STATUS), "Working...");
+        });
+    }
+}
+
+TEST(Dialog, TwoFactorPressesGiveTwoNotices)
+{
+    RunDialog([](HWND dialog) {
+        SetNumber(dialog, "1000000016000000063");
+        Click(dialog, IDC_FACTOR);
+        Click(dialog, IDC_FACTOR);
+        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_FACTOR_DONE) == 2; }, 20000));
+        EXPECT_EQ(Text(dialog, IDC_STATUS), "Ready");
+        std::string factor = Text(dialog, IDC_FACTOR_FOUND);
+        EXPECT_TRUE(factor == "1000000007" || factor == "1000000009") << factor;
+    });
+}
+
+TEST(Dialog, CalculateShowsTheDigitsAndRestartsTheCommonClock)
+{
+    RunDialog([](HWND dialog) {
+        // About a second of search, so that Calculate comes while it runs.
+        SetNumber(dialog, "2100000000000634100000000003293");
+        Click(dialog, IDC_FACTOR);
+        QTest::qWait(300);
+        auto calculatePressed = Clock::now();
+        Click(dialog, IDC_CALCULATE);
+        EXPECT_EQ(Text(dialog, IDC_STATUS), "Working...");  // pi is done, its notice still queued
+        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_PI_DONE) == 1; }, 5000));
+        EXPECT_EQ(Text(dialog, IDC_PI_DIGITS), ReadPiReference());
+        EXPECT_TRUE(IsTimeText(Text(dialog, IDC_TIME)));
+
+        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_FACTOR_DONE) == 1; }, 60000));
+        auto notice = std::find_if(g_seen.begin(), g_seen.end(),
+                                   [](const Seen& s) { return s.message == WM_FACTOR_DONE; });
+        double sinceCalculate =
+            std::chrono::duration<double>(notice->when - calculatePressed).count();
+        double shown = std::stod(Text(dialog, IDC_TIME));
+        EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "300000000000089");
+        // Measured from the Calculate press, not from the Factor press 0.3 s before it.
+        EXPECT_NEAR(shown, sinceCalculate, 0.1);
+    });
+}
+
+TEST(Dialog, EscapeAndEnterDoNothing)
+{
+    INT_PTR result = RunDialog([](HWND dialog) {
+        QWidget* number = Widget(dialog, IDC_NUMBER);
+        number->setFocus();
+        QTest::keyClick(number, Qt::Key_Escape);
+        QTest::keyClick(number, Qt::Key_Return);
+        QTest::keyClick(Widget(dialog, IDC_PI_DIGITS), Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::qWait(50);
+        EXPECT_FALSE(qtbackend::DialogEnded(dialog));
+        EXPECT_EQ(Text(dialog, IDC_STATUS), "Ready");
+        EXPECT_EQ(Text(dialog, IDC_NUMBER), "28156293808444714733245429");
+        std::vector<WORD> commands;
+        for (const Seen& seen : g_seen)
+            if (seen.message == WM_COMMAND)
+                commands.push_back(LOWORD(seen.wParam));
+        EXPECT_EQ(commands, (std::vector<WORD>{IDCANCEL, IDOK, IDOK}));
+    });
+    EXPECT_EQ(result, kLeftOpen);
+}
+
+TEST(Dialog, ExitCloseBoxAndAltF4EndWithIdok)
+{
+    const std::pair<const char*, std::function<void(HWND)>> ways[] = {
+        {"Exit", [](HWND dialog) { Click(dialog, IDC_EXIT); }},
+        {"close box", [](HWND dialog) { qtbackend::WidgetOf(dialog)->close(); }},
+        {"Alt+F4", [](HWND dialog) {
+             QTest::keyClick(qtbackend::WidgetOf(dialog), Qt::Key_F4, Qt::AltModifier);
+         }},
+    };
+    for (const auto& [name, close] : ways) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(RunDialog(close), IDOK);
+    }
+    // And WinMain turns that into exit code 0.
+    QTimer::singleShot(0, [] { Click(qtbackend::CurrentDialog(), IDC_EXIT); });
+    char noArguments[] = "";
+    EXPECT_EQ(WinMain(nullptr, nullptr, noArguments, SW_SHOWDEFAULT), 0);
+}
+
+TEST(Dialog, TabVisitsEditsAndButtonsInTemplateOrder)
+{
+    RunDialog([](HWND dialog) {
+        QWidget* window = qtbackend::WidgetOf(dialog);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        const int expected[] = {IDC_EXIT,         IDC_NUMBER,       IDC_FACTOR,
+                                IDC_FACTOR_FOUND, IDC_STATUS,       IDC_MPFR_VERSION,
+                                IDC_MPIR_VERSION, IDC_GMP_VERSION,  IDC_CALCULATE,
+                                IDC_PI_DIGITS,    IDC_TIME,         IDC_EXIT};
+        for (int id : expected) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window,
+                            Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), Widget(dialog, id)) << "expected " << id;
+        }
+    });
+}
+
+TEST(Dialog, ClosingWhileAWorkerRunsEndsAtOnce)
+{
+    auto start = Clock::now();
+    INT_PTR result = RunDialog([](HWND dialog) {
+        SetNumber(dialog, "2100000000000634100000000003293");
+        Click(dialog, IDC_FACTOR);
+        Click(dialog, IDC_EXIT);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(RunningThreadCount(), 1) << "the dialog must not wait for its worker";
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.0);
+    // Its notice, posted later to a window that is gone, must be dropped.
+    for (int wait = 0; RunningThreadCount() != 0 && wait < 6000; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(RunningThreadCount(), 0);
+    QTest::qWait(50);
+}
+
+TEST(Dialog, MissingTemplateGivesMinusOne)
+{
+    EXPECT_EQ(DialogBoxParamA(nullptr, "NOSUCHDLG", nullptr, RecordingProc, 0), -1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // No display needed; CTest sets this too, but test discovery runs us bare.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    int result = RUN_ALL_TESTS();
+    // Let factor workers of the tests finish before the process tears down.
+    for (int wait = 0; RunningThreadCount() != 0 && wait < 6000; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return result;
+}
