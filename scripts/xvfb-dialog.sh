@@ -1,0 +1,70 @@
+# Driving the mpdemo dialog under a virtual X display; sourced by the
+# end-to-end test and the screenshot tool. Needs Xvfb and xdotool.
+# After start_xvfb and start_dialog PATH: $window, $width, $height, $app_pid.
+
+xd_work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+window=
+width=
+height=
+
+xd_cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$xd_work"
+}
+trap xd_cleanup EXIT
+
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$xd_work/display" 2>"$xd_work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [[ -s $xd_work/display ]] && break; sleep 0.1; done
+  [[ -s $xd_work/display ]] || { echo "FAIL: Xvfb did not start"; cat "$xd_work/xvfb.log"; exit 1; }
+  export DISPLAY=:$(cat "$xd_work/display")
+  unset WAYLAND_DISPLAY
+}
+
+start_dialog() {  # PATH_TO_MPDEMO
+  "$1" >"$xd_work/out" 2>&1 &
+  app_pid=$!
+  window=
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^MPIR and MPFR tests$' 2>/dev/null | head -n1) || true
+    [[ -n $window ]] && break
+    sleep 0.1
+  done
+  [[ -n $window ]] || { echo "FAIL: the dialog did not open"; cat "$xd_work/out"; exit 1; }
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  width=$WIDTH
+  height=$HEIGHT
+}
+
+# Clicks the middle of a control given in dialog units (the template is 415 x 216).
+click() {  # x y cx cy
+  local px=$(( ($1 * 2 + $3) * width / 830 )) py=$(( ($2 * 2 + $4) * height / 432 ))
+  xdotool mousemove --window "$window" "$px" "$py" click 1
+  sleep 0.2
+}
+
+# Waits for the program to end; fails unless it ends with exit code 0 in time.
+expect_exit_zero_within() {  # seconds
+  for _ in $(seq $(( $1 * 10 ))); do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      local code=0
+      wait "$app_pid" || code=$?
+      app_pid=
+      [[ $code -eq 0 ]] || { echo "FAIL: exit code $code"; cat "$xd_work/out"; exit 1; }
+      return
+    fi
+    sleep 0.1
+  done
+  echo "FAIL: still running after $1 s"
+  exit 1
+}
+
+# Controls in dialog units: x y cx cy.
+EXIT_BUTTON="321 195 79 14"
+NUMBER_FIELD="87 45 260 14"
+FACTOR_BUTTON="328 66 50 14"
+CALCULATE_BUTTON="333 132 50 14"
