@@ -1,8 +1,9 @@
-// Many factor workers at once, started the way the dialog starts them.
+// Many factor workers at once, started as the dialog starts them.
 #include "jobs/factor_job.h"
 #include "jobs/jobs.h"
 #include "platform/console_backend.h"
 #include "platform/posix_kernel.h"
+#include "ui/factor_worker.h"
 
 #include <gtest/gtest.h>
 
@@ -27,22 +28,6 @@ const Job kJobs[] = {
     {"28156293808444714733245429", {"4830936082807", "5828330850547"}},
     {"18446744073709551617", {"274177", "67280421310721"}},
 };
-
-bool StartWorker(HWND window, const char* number)
-{
-    auto* request = new FactorRequest{};
-    request->hDialog = window;
-    std::strcpy(request->numberText, number);
-    DWORD threadId;
-    HANDLE thread = CreateThread(nullptr, 0, FactorThreadProc, request, 0, &threadId);
-    if (!thread) {
-        delete request;
-        return false;
-    }
-    SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST);
-    CloseHandle(thread);
-    return true;
-}
 
 TEST(FactorWorkers, EachPostsItsOwnNoticeAndTheSlotHoldsOneWholeDivisor)
 {
@@ -74,7 +59,7 @@ TEST(FactorWorkers, EachPostsItsOwnNoticeAndTheSlotHoldsOneWholeDivisor)
     int started = 0;
     for (int round = 0; round < kRounds; ++round)
         for (const Job& job : kJobs)
-            started += StartWorker(window, job.number) ? 1 : 0;
+            started += StartFactorWorker(window, job.number) ? 1 : 0;
     ASSERT_EQ(started, kRounds * static_cast<int>(std::size(kJobs)));
 
     int notices = 0;
@@ -97,7 +82,7 @@ TEST(FactorWorkers, NoticeToAClosedWindowIsLost)
 {
     HWND window = console::CreateMessageWindow();
     console::DestroyMessageWindow(window);
-    ASSERT_TRUE(StartWorker(window, "15"));
+    ASSERT_TRUE(StartFactorWorker(window, "15"));
     // The worker must post into the void and end normally.
     for (int wait = 0; RunningThreadCount() != 0 && wait < 1000; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,9 +1,9 @@
 // mpdemo-cli: the dialog's jobs from a terminal, on the console backend.
-#include "jobs/factor_job.h"
 #include "jobs/jobs.h"
 #include "jobs/pi_job.h"
 #include "platform/console_backend.h"
 #include "ui/elapsed_time.h"
+#include "ui/factor_worker.h"
 
 #include <cstdio>
 #include <cstring>
@@ -54,18 +54,11 @@ int Factor(const char* numberText)
         return 1;
     }
     HWND window = console::CreateMessageWindow();
-    auto* request = new FactorRequest{};
-    request->hDialog = window;
-    std::strcpy(request->numberText, numberText);
-    DWORD threadId;
-    HANDLE thread = CreateThread(nullptr, 0, FactorThreadProc, request, 0, &threadId);
-    if (!thread) {
-        delete request;
+    if (!StartFactorWorker(window, numberText)) {
+        console::DestroyMessageWindow(window);
         std::fprintf(stderr, "Cannot start the factor thread\n");
         return 1;
     }
-    SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST);
-    CloseHandle(thread);
     UINT message;
     bool done = console::WaitForMessage(window, message) && message == WM_FACTOR_DONE;
     if (done) {

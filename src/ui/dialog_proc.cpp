@@ -1,7 +1,8 @@
 #include "dialog.h"
 
 #include "elapsed_time.h"
-#include "jobs/factor_job.h"
+#include "factor_worker.h"
+#include "jobs/factor_job.h"  // kNumberTextSize
 #include "jobs/jobs.h"
 #include "jobs/pi_job.h"
 #include "resource.h"
@@ -48,7 +49,6 @@ void OnInitDialog(HWND dialog)
     g_counterFrequency = frequency.QuadPart;
 }
 
-// Hands the number to a new worker thread, which owns the request from then on.
 void OnFactor(HWND dialog)
 {
     int length = GetWindowTextLengthA(g_hNumberEdit);
@@ -61,18 +61,8 @@ void OnFactor(HWND dialog)
     SetItemText(dialog, IDC_TIME, "");
     SetWindowTextA(g_hFactorEdit, "");
     SetWindowTextA(g_hStatusEdit, "Working...");
-
-    auto* request = new FactorRequest{};
-    request->hDialog = dialog;
-    std::memcpy(request->numberText, numberText, std::strlen(numberText));
-    DWORD threadId;
-    HANDLE thread = CreateThread(nullptr, 0, FactorThreadProc, request, 0, &threadId);
-    if (!thread) {
-        delete request;
-        return;
-    }
-    SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST);
-    CloseHandle(thread);
+    // Should the thread not start, the status stays "Working...": nothing else to show.
+    StartFactorWorker(dialog, numberText);
 }
 
 // Runs on this thread: the dialog takes no input until the digits are there.
