@@ -10,7 +10,7 @@ packages=(
   llvm-14 clang-14                    # llvm-rc compiles the resource script, through clang's preprocessor
   fonts-liberation                    # metric-compatible Arial for the dialog font
   libgtest-dev libbenchmark-dev       # tests and benchmarks
-  xvfb xauth xdotool                  # the end-to-end run of the dialog under a virtual display
+  xvfb xdotool                        # the end-to-end run of the dialog under a virtual display
   g++-mingw-w64-x86-64-posix          # the Windows compile check
 )
 
@@ -25,4 +25,4 @@ sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
