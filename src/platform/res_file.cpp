@@ -69,10 +69,9 @@ public:
         }
         return name;
     }
-    void AlignTo(std::size_t alignment, std::size_t base = 0)
+    void AlignTo(std::size_t alignment)
     {
-        std::size_t relative = offset_ - base;
-        std::size_t padding = (alignment - relative % alignment) % alignment;
+        std::size_t padding = (alignment - offset_ % alignment) % alignment;
         offset_ = std::min(bytes_.size(), offset_ + padding);
     }
 
