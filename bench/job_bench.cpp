@@ -139,15 +139,20 @@ void BarePiDigits(char* digits)
 }
 
 // range(0) == 0: every run meets an empty pi cache, as the first press does.
+void EmptyPiCacheForAColdRun(benchmark::State& state)
+{
+    if (state.range(0) != 0)
+        return;
+    state.PauseTiming();
+    mpfr_free_cache();
+    state.ResumeTiming();
+}
+
 void PiJob(benchmark::State& state)
 {
     HWND window = console::CreateMessageWindow();
     for (auto _ : state) {
-        if (state.range(0) == 0) {
-            state.PauseTiming();
-            mpfr_free_cache();
-            state.ResumeTiming();
-        }
+        EmptyPiCacheForAColdRun(state);
         CalculatePiDigits(window);
         UINT message;
         console::PeekMessage(window, message);
@@ -159,11 +164,7 @@ void PiFloor(benchmark::State& state)
 {
     char digits[499] = {};
     for (auto _ : state) {
-        if (state.range(0) == 0) {
-            state.PauseTiming();
-            mpfr_free_cache();
-            state.ResumeTiming();
-        }
+        EmptyPiCacheForAColdRun(state);
         BarePiDigits(digits);
         benchmark::DoNotOptimize(digits);
     }

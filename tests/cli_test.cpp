@@ -1,5 +1,6 @@
 // mpdemo-cli end to end: exit codes and what lands on each stream.
 #include "test_data.h"
+#include "time_text.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +48,8 @@ CliRun RunCli(const std::string& arguments)
 bool IsTimeLine(const std::string& text)
 {
     const std::string prefix = "Time (s): ";
-    if (text.rfind(prefix, 0) != 0 || text.back() != '\n')
-        return false;
-    std::string seconds = text.substr(prefix.size(), text.size() - prefix.size() - 1);
-    std::size_t point = seconds.find('.');
-    return point != std::string::npos && point > 0 && seconds.size() - point - 1 == 6 &&
-           seconds.find_first_not_of("0123456789.") == std::string::npos &&
-           seconds.find('.', point + 1) == std::string::npos;
+    return text.rfind(prefix, 0) == 0 && text.back() == '\n' &&
+           IsTimeText(text.substr(prefix.size(), text.size() - prefix.size() - 1));
 }
 
 TEST(Cli, FactorsTheDefaultNumberAndTimesIt)

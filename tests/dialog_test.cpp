@@ -5,6 +5,7 @@
 #include "platform/qt_backend.h"
 #include "resource.h"
 #include "test_data.h"
+#include "time_text.h"
 #include "ui/dialog.h"
 
 #include <gtest/gtest.h>
@@ -86,13 +87,6 @@ void Click(HWND dialog, int id)
 bool WaitForStatusReady(HWND dialog, int timeoutMs = 20000)
 {
     return QTest::qWaitFor([&] { return Text(dialog, IDC_STATUS) == "Ready"; }, timeoutMs);
-}
-
-bool IsTimeText(const std::string& text)
-{
-    std::size_t point = text.find('.');
-    return point != std::string::npos && point > 0 && text.size() - point - 1 == 6 &&
-           text.find_first_not_of("0123456789.") == std::string::npos;
 }
 
 struct BoxSeen {

@@ -1,5 +1,6 @@
 // The compiled resource file: dialog template, icons and manifest as the
 // program and the shell expect them.
+#include "binary_file.h"
 #include "res_file.h"
 #include "resource.h"
 #include "win32_values.h"
@@ -7,24 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::uint8_t> ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 class CompiledResources : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bytes_ = ReadFile(MPDEMO_RES_FILE);
+        bytes_ = ReadBinaryFile(MPDEMO_RES_FILE);
         ASSERT_FALSE(bytes_.empty()) << MPDEMO_RES_FILE;
         entries_ = ParseResourceFile(bytes_);
     }
@@ -216,7 +209,7 @@ TEST_F(CompiledResources, ManifestAsksForCommonControls6AndNoElevation)
 
 TEST(ResourceFile, TruncatedInputIsRefused)
 {
-    std::vector<std::uint8_t> bytes = ReadFile(MPDEMO_RES_FILE);
+    std::vector<std::uint8_t> bytes = ReadBinaryFile(MPDEMO_RES_FILE);
     ASSERT_GT(bytes.size(), 100u);
     bytes.resize(bytes.size() - 37);
     EXPECT_THROW(ParseResourceFile(bytes), std::runtime_error);

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr const char* kDefaultNumber = "28156293808444714733245429";
-constexpr std::size_t kLongestNumber = 127;
-
 constexpr const char* kUsage =
     "Usage: mpdemo-cli COMMAND\n"
     "Runs the jobs of the MPIR and MPFR tests dialog in a terminal.\n"
@@ -49,7 +46,7 @@ int ShowVersions()
 // one the job has already reported its error box on standard error.
 int Factor(const char* numberText)
 {
-    if (std::strlen(numberText) > kLongestNumber) {
+    if (std::strlen(numberText) > static_cast<std::size_t>(kLongestNumberText)) {
         std::fprintf(stderr, "Number too big for Pollard's Rho\n");
         return 1;
     }
@@ -104,7 +101,7 @@ int main(int argc, char** argv)
     if (command == "versions" && argc == 2)
         return ShowVersions();
     if (command == "factor" && argc <= 3)
-        return Factor(argc == 3 ? argv[2] : kDefaultNumber);
+        return Factor(argc == 3 ? argv[2] : kDefaultNumberText);
     if (command == "pi" && argc == 2)
         return CalculatePi();
     std::fputs(kUsage, stderr);

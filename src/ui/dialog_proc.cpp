@@ -19,9 +19,6 @@ HFONT g_titleFont;
 
 namespace {
 
-constexpr const char* kDefaultNumber = "28156293808444714733245429";
-constexpr int kLongestNumber = 127;
-
 void SetItemText(HWND dialog, int id, const char* text)
 {
     SetWindowTextA(GetDlgItem(dialog, id), text);
@@ -34,7 +31,7 @@ void OnInitDialog(HWND dialog)
     g_hNumberEdit = GetDlgItem(dialog, IDC_NUMBER);
     g_hFactorEdit = GetDlgItem(dialog, IDC_FACTOR_FOUND);
     g_hStatusEdit = GetDlgItem(dialog, IDC_STATUS);
-    SetWindowTextA(g_hNumberEdit, kDefaultNumber);
+    SetWindowTextA(g_hNumberEdit, kDefaultNumberText);
     SetWindowTextA(g_hStatusEdit, "Ready");
     CreateTitleFont();
     SendMessageA(GetDlgItem(dialog, IDC_RHO_GROUP), WM_SETFONT,
@@ -52,7 +49,7 @@ void OnInitDialog(HWND dialog)
 void OnFactor(HWND dialog)
 {
     int length = GetWindowTextLengthA(g_hNumberEdit);
-    if (length > kLongestNumber) {
+    if (length > kLongestNumberText) {
         MessageBoxA(nullptr, "Number too big for Pollard's Rho", "Number to big", MB_ICONERROR);
         return;
     }

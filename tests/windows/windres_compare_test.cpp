@@ -1,22 +1,15 @@
 // The resource script compiled by llvm-rc with our style values and by
 // windres with the real <windows.h> must give the same resources.
+#include "binary_file.h"
 #include "res_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<std::uint8_t> ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 bool SameName(const ResourceName& a, const ResourceName& b)
 {
@@ -33,8 +26,8 @@ std::string Describe(const ResourceEntry& entry)
 
 TEST(Windres, SameResourcesByteForByte)
 {
-    std::vector<std::uint8_t> ours = ReadFile(MPDEMO_RES_FILE);
-    std::vector<std::uint8_t> theirs = ReadFile(MPDEMO_WINDRES_FILE);
+    std::vector<std::uint8_t> ours = ReadBinaryFile(MPDEMO_RES_FILE);
+    std::vector<std::uint8_t> theirs = ReadBinaryFile(MPDEMO_WINDRES_FILE);
     std::vector<ResourceEntry> ourEntries = ParseResourceFile(ours);
     std::vector<ResourceEntry> theirEntries = ParseResourceFile(theirs);
     ASSERT_FALSE(ourEntries.empty());
