@@ -3,7 +3,7 @@
 #include "jobs/factor_job.h"
 #include "jobs/jobs.h"
 #include "jobs/pi_job.h"
-#include "platform/console_backend.h"
+#include "platform/console/console_backend.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The console backend's windows, threads and counter.
-#include "platform/console_backend.h"
-#include "platform/posix_kernel.h"
+#include "platform/console/console_backend.h"
+#include "platform/posix/kernel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The dialog on the Qt backend, driven through the same calls the program
 // makes and through real mouse and key events.
 #include "jobs/jobs.h"
-#include "platform/posix_kernel.h"
-#include "platform/qt_backend.h"
+#include "platform/posix/kernel.h"
+#include "platform/qt/qt_backend.h"
 #include "resource.h"
 #include "test_data.h"
 #include "time_text.h"

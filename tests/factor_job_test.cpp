@@ -1,6 +1,6 @@
 #include "jobs/factor_job.h"
 #include "jobs/jobs.h"
-#include "platform/console_backend.h"
+#include "platform/console/console_backend.h"
 #include "test_data.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Many factor workers at once, started as the dialog starts them.
 #include "jobs/factor_job.h"
 #include "jobs/jobs.h"
-#include "platform/console_backend.h"
-#include "platform/posix_kernel.h"
-#include "ui/factor_worker.h"
+#include "platform/console/console_backend.h"
+#include "platform/posix/kernel.h"
+#include "frontend/factor_worker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Under LeakSanitizer: nothing a job allocates outlives it.
 #include "jobs/factor_job.h"
 #include "jobs/pi_job.h"
-#include "platform/console_backend.h"
+#include "platform/console/console_backend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "jobs/jobs.h"
 #include "jobs/pi_job.h"
-#include "platform/console_backend.h"
+#include "platform/console/console_backend.h"
 #include "test_data.h"
 
 #include <gtest/gtest.h>

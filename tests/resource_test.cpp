@@ -1,9 +1,9 @@
 // The compiled resource file: dialog template, icons and manifest as the
 // program and the shell expect them.
 #include "binary_file.h"
-#include "res_file.h"
+#include "platform/common/res_file.h"
 #include "resource.h"
-#include "win32_values.h"
+#include "platform/win32_values.h"
 
 #include <gtest/gtest.h>
 

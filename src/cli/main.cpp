@@ -1,9 +1,10 @@
 // mpdemo-cli: the dialog's jobs from a terminal, on the console backend.
 #include "jobs/jobs.h"
 #include "jobs/pi_job.h"
-#include "platform/console_backend.h"
-#include "ui/elapsed_time.h"
-#include "ui/factor_worker.h"
+#include "platform/console/console_backend.h"
+#include "frontend/elapsed_time.h"
+#include "frontend/factor_worker.h"
+#include "texts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -47,7 +48,7 @@ int ShowVersions()
 int Factor(const char* numberText)
 {
     if (std::strlen(numberText) > static_cast<std::size_t>(kLongestNumberText)) {
-        std::fprintf(stderr, "Number too big for Pollard's Rho\n");
+        std::fprintf(stderr, "%s\n", kNumberTooLongText);
         return 1;
     }
     HWND window = console::CreateMessageWindow();

@@ -1,9 +1,11 @@
-#include "factor_job.h"
+#include "jobs/factor_job.h"
 
-#include "jobs.h"
+#include "jobs/jobs.h"
+#include "texts.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -14,42 +16,65 @@ constexpr unsigned long kBatchSize = 7;          // steps between two gcds
 // seeded this search there; a constant keeps each number's factor the same everywhere.
 constexpr unsigned long kRandomSeed = 41;
 constexpr int kPrimalityRounds = 30;
+// mpz_get_str writes mpz_sizeinbase + 2 bytes (sign and NUL), and sizeinbase
+// may count one digit too many.
+constexpr int kDivisorTextBufferSize = kLongestNumberText + 1 + 2;
+static_assert(kFactorTextSize <= kDivisorTextBufferSize);
 
 // Brent's search never ends on these, so they are refused before it starts.
-struct NoDivisorPossible : std::runtime_error {
-    NoDivisorPossible() : std::runtime_error("No non-trivial divisor") {}
-};
-struct NumberIsPrime : std::runtime_error {
-    NumberIsPrime() : std::runtime_error("Number is prime") {}
+struct NoDivisorPossible {};
+struct NumberIsPrime {};
+
+// A GMP integer that is initialised with its owner and cleared with it.
+class Integer {
+public:
+    Integer() { mpz_init(value_); }
+    // Initialised by parsing text in base 10, which may fail: see Parsed().
+    explicit Integer(const char* text) : parsed_(mpz_init_set_str(value_, text, 10) == 0) {}
+    ~Integer() { mpz_clear(value_); }
+    Integer(const Integer&) = delete;
+    Integer& operator=(const Integer&) = delete;
+
+    operator mpz_ptr() { return value_; }
+    operator mpz_srcptr() const { return value_; }
+    mpz_srcptr operator->() const { return value_; }  // GMP's macros, mpz_cmp_ui among them, use ->
+    bool Parsed() const { return parsed_; }
+
+private:
+    mpz_t value_;
+    bool parsed_ = true;
 };
 
+class RandomState {
+public:
+    explicit RandomState(unsigned long seed)
+    {
+        gmp_randinit_default(state_);
+        gmp_randseed_ui(state_, seed);
+    }
+    ~RandomState() { gmp_randclear(state_); }
+    RandomState(const RandomState&) = delete;
+    RandomState& operator=(const RandomState&) = delete;
+    operator __gmp_randstate_struct*() { return state_; }
+
+private:
+    gmp_randstate_t state_;
+};
+
+// The state of one search. The work integers come first: they are
+// initialised before the parse, as the search has always done it.
 struct RhoSearch {
-    mpz_t n, c, m, x0, y, x, ys, r, k, q, g;
-    mpz_t square, shifted, product, difference, draw, batchLength, step;
-    gmp_randstate_t random;
-    bool randomReady = false;
+    explicit RhoSearch(const char* numberText) : n(numberText) {}
+
+    Integer c, m, x0, y, x, ys, r, k, q, g;
+    Integer square, shifted, product, difference, draw, batchLength, step;
+    Integer n;
 };
 
-void InitSearchIntegers(RhoSearch& s)
+void CheckNumber(RhoSearch& s)
 {
-    for (mpz_ptr value : {s.c, s.m, s.x0, s.y, s.x, s.ys, s.r, s.k, s.q, s.g, s.square,
-                          s.shifted, s.product, s.difference, s.draw, s.batchLength, s.step})
-        mpz_init(value);
-}
-
-void ClearSearch(RhoSearch& s)
-{
-    for (mpz_ptr value : {s.n, s.c, s.m, s.x0, s.y, s.x, s.ys, s.r, s.k, s.q, s.g, s.square,
-                          s.shifted, s.product, s.difference, s.draw, s.batchLength, s.step})
-        mpz_clear(value);
-    if (s.randomReady)
-        gmp_randclear(s.random);
-}
-
-void ParseNumber(RhoSearch& s, const char* numberText)
-{
-    if (mpz_init_set_str(s.n, numberText, 10) != 0)
-        throw std::runtime_error("Invalid numner");
+    if (!s.n.Parsed())
+        throw std::runtime_error(kInvalidNumberMessage);
     // Only the magnitude has divisors worth reporting; the sign would let |n|
     // itself pass for a factor.
     mpz_abs(s.n, s.n);
@@ -59,7 +84,7 @@ void ParseNumber(RhoSearch& s, const char* numberText)
         throw NumberIsPrime();
 }
 
-void Step(RhoSearch& s, mpz_t value)
+void Step(RhoSearch& s, mpz_ptr value)
 {
     RhoStep(value, s.c, s.n, s.square, s.shifted);
 }
@@ -119,9 +144,9 @@ void Backtrack(RhoSearch& s)
 }
 
 // One attempt from a new random start; true when g is a proper divisor.
-bool RunAttempt(RhoSearch& s)
+bool RunAttempt(RhoSearch& s, RandomState& random)
 {
-    mpz_urandomm(s.draw, s.random, s.n);
+    mpz_urandomm(s.draw, random, s.n);
     mpz_add(s.x0, s.draw, s.x0);
     mpz_mod(s.x0, s.x0, s.n);
     mpz_set_ui(s.r, 1);
@@ -137,20 +162,17 @@ bool RunAttempt(RhoSearch& s)
 
 void Search(RhoSearch& s)
 {
-    gmp_randinit_default(s.random);
-    s.randomReady = true;
-    gmp_randseed_ui(s.random, kRandomSeed);
+    RandomState random(kRandomSeed);
     mpz_set_ui(s.c, kIterationConstant);
     mpz_set_ui(s.m, kBatchSize);
     mpz_set_ui(s.x0, 1);
-    while (!RunAttempt(s)) {
+    while (!RunAttempt(s, random)) {
     }
 }
 
-void PublishFactor(const mpz_t divisor)
+void PublishFactor(mpz_srcptr divisor)
 {
-    // mpz_get_str needs sizeinbase + 2 bytes, and sizeinbase may overcount by one.
-    char text[kFactorTextSize + 2];
+    char text[kDivisorTextBufferSize];
     mpz_get_str(text, 10, divisor);
     std::lock_guard<std::mutex> guard(g_factorTextLock);
     std::memset(g_factorText, 0, sizeof g_factorText);
@@ -168,26 +190,24 @@ void RhoStep(mpz_t y, const mpz_t c, const mpz_t n, mpz_t square, mpz_t shifted)
 
 void FindFactorPollardRho(HWND dialog, const char* numberText)
 {
-    RhoSearch search;
-    InitSearchIntegers(search);
+    // Its integers are cleared when it goes, after the handlers too.
+    RhoSearch search(numberText);
     try {
-        ParseNumber(search, numberText);
+        CheckNumber(search);
         Search(search);
         PublishFactor(search.g);
         PostMessageA(dialog, WM_FACTOR_DONE, 0, 0);
     } catch (const NumberIsPrime&) {
-        MessageBoxA(nullptr, "Number is prime", "Error", MB_ICONERROR);
+        MessageBoxA(nullptr, kNumberIsPrimeText, kErrorCaption, MB_ICONERROR);
     } catch (...) {
-        MessageBoxA(nullptr, "Pollard's Rho error", "Error", MB_ICONERROR);
+        MessageBoxA(nullptr, kFactorErrorText, kErrorCaption, MB_ICONERROR);
     }
-    ClearSearch(search);
 }
 
 DWORD WINAPI FactorThreadProc(LPVOID parameter)
 {
     g_counterStart.store(ReadPerformanceCounter());
-    auto* request = static_cast<FactorRequest*>(parameter);
+    std::unique_ptr<FactorRequest> request(static_cast<FactorRequest*>(parameter));
     FindFactorPollardRho(request->hDialog, request->numberText);
-    delete request;
-    return 0;
+    return 0;  // the request goes here
 }

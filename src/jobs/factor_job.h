@@ -2,11 +2,12 @@
 // worker thread of its own for each request.
 #pragma once
 
+#include "jobs/jobs.h"
 #include "platform/win32.h"
 
 #include <gmp.h>
 
-constexpr int kNumberTextSize = 128;  // 127 characters and the terminator
+constexpr int kNumberTextSize = kLongestNumberText + 1;  // and the terminator
 
 // The worker's input; the worker owns it from its start and releases it.
 struct FactorRequest {

@@ -11,7 +11,10 @@
 constexpr UINT WM_FACTOR_DONE = WM_USER + 1;
 constexpr UINT WM_PI_DONE = WM_USER + 2;
 
-constexpr int kFactorTextSize = 128;
+// The longest number text the front ends accept. A divisor has no more
+// digits than its number, so the slot that holds one is as long.
+constexpr int kLongestNumberText = 127;
+constexpr int kFactorTextSize = kLongestNumberText + 1;
 constexpr int kPiDigitsSize = 1024;
 
 // Decimal digits of the latest divisor found, NUL-terminated; guarded by g_factorTextLock.

@@ -1,6 +1,6 @@
-#include "pi_job.h"
+#include "jobs/pi_job.h"
 
-#include "jobs.h"
+#include "jobs/jobs.h"
 
 #include <cstring>
 
@@ -43,6 +43,13 @@ void PiPow1000(mpfr_t x, std::uint32_t p)
     mpfr_clear(t);
 }
 
+// Zeros right behind the point could hide a rounding carried into the
+// integer digits, so the pass is trusted only if the tail shows a non-zero digit.
+int TailHasNonZeroDigit(const char* digits, std::uint32_t fractionDigits)
+{
+    return HasNonZeroDigit(digits + kIntegerDigits, kFirstTestedFractionDigit, fractionDigits);
+}
+
 int HasNonZeroDigit(const char* text, std::uint32_t pos, std::uint32_t len)
 {
     while (pos < len && text[pos] == '0')
@@ -62,8 +69,7 @@ void CalculatePiDigits(HWND dialog)
         PiPow1000(x, EstimatePrecision(x, d));
         mpfr_exp_t exponent;
         s = mpfr_get_str(nullptr, &exponent, 10, d + kIntegerDigits, x, MPFR_RNDN);
-        // Zeros right behind the point could hide a rounding carried into the integer digits.
-        if (HasNonZeroDigit(s + kIntegerDigits, kFirstTestedFractionDigit, d))
+        if (TailHasNonZeroDigit(s, d))
             break;
         mpfr_free_str(s);
     }

@@ -19,7 +19,6 @@
 #define CALLBACK
 
 #define LOWORD(value) ((WORD)(((DWORD_PTR)(value)) & 0xffff))
-#define HIWORD(value) ((WORD)((((DWORD_PTR)(value)) >> 16) & 0xffff))
 #define MAKEWPARAM(low, high) ((WPARAM)(DWORD)((WORD)(low) | ((DWORD)(WORD)(high)) << 16))
 
 #include "win32_api.h"

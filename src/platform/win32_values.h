@@ -24,7 +24,6 @@
 #define DS_CENTER 0x0800
 
 /* Edit, button and static styles */
-#define ES_LEFT 0x0000
 #define ES_MULTILINE 0x0004
 #define ES_AUTOVSCROLL 0x0040
 #define ES_AUTOHSCROLL 0x0080
@@ -46,7 +45,6 @@
 /* Dialog and message box results and styles */
 #define IDOK 1
 #define IDCANCEL 2
-#define MB_OK 0x0000
 #define MB_ICONERROR 0x0010
 #define MB_ICONMASK 0x00F0
 
@@ -54,11 +52,9 @@
 #define SW_SHOWDEFAULT 10
 
 /* Threads */
-#define THREAD_PRIORITY_NORMAL 0
 #define THREAD_PRIORITY_HIGHEST 2
 
 /* Fonts */
-#define FW_NORMAL 400
 #define FW_BOLD 700
 #define ANSI_CHARSET 0
 #define OUT_DEFAULT_PRECIS 0

@@ -1,11 +1,12 @@
-#include "dialog.h"
+#include "ui/dialog.h"
 
-#include "elapsed_time.h"
-#include "factor_worker.h"
-#include "jobs/factor_job.h"  // kNumberTextSize
+#include "frontend/elapsed_time.h"
+#include "frontend/factor_worker.h"
+#include "jobs/factor_job.h"
 #include "jobs/jobs.h"
 #include "jobs/pi_job.h"
 #include "resource.h"
+#include "texts.h"
 
 #include <cstring>
 
@@ -32,7 +33,7 @@ void OnInitDialog(HWND dialog)
     g_hFactorEdit = GetDlgItem(dialog, IDC_FACTOR_FOUND);
     g_hStatusEdit = GetDlgItem(dialog, IDC_STATUS);
     SetWindowTextA(g_hNumberEdit, kDefaultNumberText);
-    SetWindowTextA(g_hStatusEdit, "Ready");
+    SetWindowTextA(g_hStatusEdit, kStatusReady);
     CreateTitleFont();
     SendMessageA(GetDlgItem(dialog, IDC_RHO_GROUP), WM_SETFONT,
                  reinterpret_cast<WPARAM>(g_titleFont), TRUE);
@@ -50,15 +51,15 @@ void OnFactor(HWND dialog)
 {
     int length = GetWindowTextLengthA(g_hNumberEdit);
     if (length > kLongestNumberText) {
-        MessageBoxA(nullptr, "Number too big for Pollard's Rho", "Number to big", MB_ICONERROR);
+        MessageBoxA(nullptr, kNumberTooLongText, kNumberTooLongCaption, MB_ICONERROR);
         return;
     }
     char numberText[kNumberTextSize] = {};
     GetWindowTextA(g_hNumberEdit, numberText, length + 1);
     SetItemText(dialog, IDC_TIME, "");
     SetWindowTextA(g_hFactorEdit, "");
-    SetWindowTextA(g_hStatusEdit, "Working...");
-    // Should the thread not start, the status stays "Working...": nothing else to show.
+    SetWindowTextA(g_hStatusEdit, kStatusWorking);
+    // Should the thread not start, the status stays kStatusWorking: nothing else to show.
     StartFactorWorker(dialog, numberText);
 }
 
@@ -66,7 +67,7 @@ void OnFactor(HWND dialog)
 void OnCalculate(HWND dialog)
 {
     SetItemText(dialog, IDC_PI_DIGITS, "");
-    SetWindowTextA(g_hStatusEdit, "Working...");
+    SetWindowTextA(g_hStatusEdit, kStatusWorking);
     SetItemText(dialog, IDC_TIME, "");
     g_counterStart.store(ReadPerformanceCounter());
     CalculatePiDigits(dialog);
@@ -88,7 +89,7 @@ void OnJobDone(HWND dialog, UINT notice)
     } else {
         SetItemText(dialog, IDC_PI_DIGITS, g_piDigits);
     }
-    SetWindowTextA(g_hStatusEdit, "Ready");
+    SetWindowTextA(g_hStatusEdit, kStatusReady);
 }
 
 void OnDestroy()

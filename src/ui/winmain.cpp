@@ -1,4 +1,4 @@
-#include "dialog.h"
+#include "ui/dialog.h"
 
 // Runs the dialog; the exit code says whether it ended normally.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)

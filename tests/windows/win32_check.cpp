@@ -12,7 +12,7 @@
 #include <type_traits>
 
 namespace ours {
-#include "win32_api.h"
+#include "platform/win32_api.h"
 }
 
 #include "resource.h"

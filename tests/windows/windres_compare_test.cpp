@@ -1,7 +1,7 @@
 // The resource script compiled by llvm-rc with our style values and by
 // windres with the real <windows.h> must give the same resources.
 #include "binary_file.h"
-#include "res_file.h"
+#include "platform/common/res_file.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // table finds nothing, which is how a late notice gets lost without harm.
 #pragma once
 
-#include "win32.h"
+#include "platform/win32.h"
 
 #include <cstdint>
 #include <map>

@@ -1,4 +1,4 @@
-#include "elapsed_time.h"
+#include "frontend/elapsed_time.h"
 
 #include "jobs/jobs.h"
 

@@ -2,7 +2,7 @@
 // message queue that a front end or a test creates, waits on and destroys.
 #pragma once
 
-#include "win32.h"
+#include "platform/win32.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // The start-up that the Windows C runtime gives a GUI program: run WinMain
 // and end the process with its result.
-#include "win32.h"
+#include "platform/win32.h"
 
 #include <QApplication>
 
@@ -14,8 +14,11 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     std::string commandLine;  // the arguments without the program name
-    for (int i = 1; i < argc; ++i)
-        commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            commandLine += ' ';
+        commandLine += argv[i];
+    }
     int result = WinMain(nullptr, nullptr, commandLine.data(), SW_SHOWDEFAULT);
     std::fflush(nullptr);
     // Factor workers may still run and post; ending here, without static

@@ -1,11 +1,10 @@
 // USER32 calls of the Win32 subset for a process without a window system:
 // posted notices go to message queues, message boxes go to standard error.
-#include "console_backend.h"
+#include "platform/console/console_backend.h"
 
-#include "handle_registry.h"
-#include "posix_kernel.h"
+#include "platform/common/handle_registry.h"
+#include "platform/posix/kernel.h"
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -16,15 +15,25 @@
 namespace {
 
 struct MessageQueue {
-    std::mutex lock;
-    std::condition_variable posted;
     std::deque<UINT> messages;
 };
 
 HandleRegistry<std::shared_ptr<MessageQueue>> g_windows;
 
+// One lock for the messages of every queue, and one signal for anything a
+// waiter waits for: a post, or the end of a thread.
+std::mutex g_queuesLock;
+std::condition_variable g_queuesChanged;
+
 std::mutex g_boxesLock;
 std::vector<console::MessageBoxRecord> g_boxes;
+
+// Taking the lock orders this after a waiter's last look at the thread count.
+void WakeWaiters()
+{
+    { std::lock_guard<std::mutex> guard(g_queuesLock); }
+    g_queuesChanged.notify_all();
+}
 
 bool TakeFront(MessageQueue& queue, UINT& message)
 {
@@ -41,6 +50,7 @@ namespace console {
 
 HWND CreateMessageWindow()
 {
+    SetThreadEndHandler(WakeWaiters);
     return g_windows.Add(std::make_shared<MessageQueue>());
 }
 
@@ -54,15 +64,12 @@ bool WaitForMessage(HWND window, UINT& message)
     auto queue = g_windows.Find(window);
     if (!queue)
         return false;
-    std::unique_lock<std::mutex> guard((*queue)->lock);
-    for (;;) {
-        if (TakeFront(**queue, message))
-            return true;
-        // A thread posts before it ends, so once none runs the queue is final.
-        if (RunningThreadCount() == 0)
-            return TakeFront(**queue, message);
-        (*queue)->posted.wait_for(guard, std::chrono::milliseconds(10));
-    }
+    std::unique_lock<std::mutex> guard(g_queuesLock);
+    // A thread posts before it ends, so once none runs the queue is final.
+    g_queuesChanged.wait(guard, [&] {
+        return !(*queue)->messages.empty() || RunningThreadCount() == 0;
+    });
+    return TakeFront(**queue, message);
 }
 
 bool PeekMessage(HWND window, UINT& message)
@@ -70,7 +77,7 @@ bool PeekMessage(HWND window, UINT& message)
     auto queue = g_windows.Find(window);
     if (!queue)
         return false;
-    std::lock_guard<std::mutex> guard((*queue)->lock);
+    std::lock_guard<std::mutex> guard(g_queuesLock);
     return TakeFront(**queue, message);
 }
 
@@ -88,10 +95,10 @@ BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM, LPARAM)
     if (!queue)
         return FALSE;
     {
-        std::lock_guard<std::mutex> guard((*queue)->lock);
+        std::lock_guard<std::mutex> guard(g_queuesLock);
         (*queue)->messages.push_back(message);
     }
-    (*queue)->posted.notify_all();
+    g_queuesChanged.notify_all();
     return TRUE;
 }
 

@@ -2,7 +2,7 @@
 // tests that drive the dialog with the mouse and keys.
 #pragma once
 
-#include "win32.h"
+#include "platform/win32.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
-#include "res_file.h"
+#include "platform/common/res_file.h"
 
-#include "win32_values.h"
+#include "platform/win32_values.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,7 @@
 // Kernel and C runtime calls of the Win32 subset on POSIX: threads, the
 // performance counter and sprintf_s.
-#include "win32.h"
-
-#include "posix_kernel.h"
+#include "platform/posix/kernel.h"
+#include "platform/win32.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -17,6 +16,7 @@
 namespace {
 
 std::atomic<int> g_runningThreads{0};
+std::atomic<void (*)()> g_threadEndHandler{nullptr};
 
 // Shared by the handle and the running thread; whichever lets go last frees it.
 struct ThreadRecord {
@@ -54,6 +54,8 @@ void* RunThread(void* argument)
     record->startAddress(record->parameter);
     ReleaseRecord(record);
     g_runningThreads.fetch_sub(1);
+    if (auto handler = g_threadEndHandler.load())
+        handler();
     return nullptr;
 }
 
@@ -62,6 +64,11 @@ void* RunThread(void* argument)
 int RunningThreadCount()
 {
     return g_runningThreads.load();
+}
+
+void SetThreadEndHandler(void (*handler)())
+{
+    g_threadEndHandler.store(handler);
 }
 
 HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize,

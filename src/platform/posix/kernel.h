@@ -3,3 +3,7 @@
 
 // Threads started with CreateThread that have not yet returned from their start routine.
 int RunningThreadCount();
+
+// handler runs on each thread started with CreateThread right after the
+// thread has left RunningThreadCount(), so that a waiter can wake up.
+void SetThreadEndHandler(void (*handler)());

@@ -1,0 +1,247 @@
+// The dialog manager on Qt Widgets: the dialog window, its modal loop, the
+// keys and clicks it turns into messages, and posted notices. The dialog
+// comes from the template in the embedded resources.
+#include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_private.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+namespace qtbackend {
+
+HandleRegistry<WindowEntry> g_windows;
+
+QWidget* WidgetFor(HWND window)
+{
+    auto entry = g_windows.Find(window);
+    return entry ? entry->widget : nullptr;
+}
+
+bool OnGuiThread()
+{
+    return QCoreApplication::instance() &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+bool RefuseOffGuiThread(const char* call)
+{
+    if (OnGuiThread())
+        return false;
+    std::fprintf(stderr, "FIXME: %s called off the GUI thread; ignored\n", call);
+    return true;
+}
+
+namespace {
+
+DialogWindow* g_currentDialog = nullptr;
+
+class NoticeEvent : public QEvent {
+public:
+    static inline const Type kType = static_cast<Type>(QEvent::registerEventType());
+    NoticeEvent(UINT message, WPARAM wParam, LPARAM lParam)
+        : QEvent(kType), message(message), wParam(wParam), lParam(lParam)
+    {
+    }
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+void CentreOnScreen(QWidget& window)
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+    }
+}
+
+void SetFirstTabStopFocus(DialogWindow& window)
+{
+    for (const auto& control : window.controls)
+        if (control.widget->focusPolicy() & Qt::TabFocus) {
+            control.widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
+}  // namespace
+
+DialogWindow::DialogWindow(DLGPROC dialogProc)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      dialogProc_(dialogProc)
+{
+    handle = g_windows.Add({this, this});
+}
+
+INT_PTR DialogWindow::Send(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return dialogProc_(handle, message, wParam, lParam);
+}
+
+void DialogWindow::SendCommand(int id, HWND control)
+{
+    Send(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+}
+
+void DialogWindow::AddControl(int id, QWidget* widget)
+{
+    HWND control = g_windows.Add({widget, this});
+    controls.push_back({id, control, widget});
+    widget->installEventFilter(this);
+    if (auto* button = qobject_cast<QPushButton*>(widget))
+        QObject::connect(button, &QPushButton::clicked,
+                         [this, id, control] { SendCommand(id, control); });
+}
+
+void DialogWindow::UnregisterAll()
+{
+    for (const Control& control : controls)
+        g_windows.Remove(control.handle);
+    g_windows.Remove(handle);
+}
+
+bool DialogWindow::event(QEvent* event)
+{
+    if (event->type() == NoticeEvent::kType) {
+        auto* notice = static_cast<NoticeEvent*>(event);
+        Send(notice->message, notice->wParam, notice->lParam);
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && HandleDialogKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::event(event);
+}
+
+// The close box, the window menu's Close and Alt+F4 through the window manager.
+void DialogWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    Send(WM_CLOSE, 0, 0);
+}
+
+// Keys reach the dialog before the control that has focus, as in the dialog
+// manager's own message loop.
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && HandleDialogKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool DialogWindow::HandleDialogKey(QKeyEvent* key)
+{
+    if (key->key() == Qt::Key_F4 && key->modifiers() == Qt::AltModifier) {
+        Send(WM_CLOSE, 0, 0);
+        return true;
+    }
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    if (key->key() == Qt::Key_Escape) {
+        SendCommand(IDCANCEL, nullptr);
+        return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // A focused push button takes Enter; with no default button, anything else is IDOK.
+        for (const Control& control : controls)
+            if (control.widget == focusWidget() && qobject_cast<QPushButton*>(control.widget)) {
+                SendCommand(control.id, control.handle);
+                return true;
+            }
+        SendCommand(IDOK, nullptr);
+        return true;
+    }
+    return false;
+}
+
+QWidget* WidgetOf(HWND window)
+{
+    return WidgetFor(window);
+}
+
+HWND CurrentDialog()
+{
+    return g_currentDialog ? g_currentDialog->handle : nullptr;
+}
+
+bool DialogEnded(HWND dialog)
+{
+    auto entry = g_windows.Find(dialog);
+    return !entry || entry->dialog->ended;
+}
+
+}  // namespace qtbackend
+
+using qtbackend::DialogWindow;
+using qtbackend::g_windows;
+
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC dialogProc,
+                               LPARAM initParam)
+{
+    DialogTemplate dialog;
+    if (!qtbackend::OnGuiThread() || !qtbackend::LoadTemplate(templateName, dialog))
+        return -1;
+    auto window = std::make_unique<DialogWindow>(dialogProc);
+    qtbackend::BuildDialog(*window, dialog);
+    DialogWindow* outerDialog = std::exchange(qtbackend::g_currentDialog, window.get());
+
+    HWND firstControl = window->controls.empty() ? nullptr : window->controls.front().handle;
+    if (window->Send(WM_INITDIALOG, reinterpret_cast<WPARAM>(firstControl), initParam))
+        qtbackend::SetFirstTabStopFocus(*window);
+    else
+        window->setFocus(Qt::OtherFocusReason);  // no control gets the focus
+    if (!window->ended) {
+        if (dialog.style & DS_CENTER)
+            qtbackend::CentreOnScreen(*window);
+        window->show();
+        window->modalLoop.exec();
+    }
+    window->hide();
+    window->Send(WM_DESTROY, 0, 0);
+    window->UnregisterAll();
+    qtbackend::g_currentDialog = outerDialog;
+    return window->result;  // the window goes with the notices still queued for it
+}
+
+BOOL WINAPI EndDialog(HWND dialog, INT_PTR result)
+{
+    if (qtbackend::RefuseOffGuiThread("EndDialog"))
+        return FALSE;
+    auto entry = g_windows.Find(dialog);
+    if (!entry || entry->widget != entry->dialog)
+        return FALSE;
+    entry->dialog->result = result;
+    entry->dialog->ended = true;
+    entry->dialog->modalLoop.exit();
+    return TRUE;
+}
+
+HWND WINAPI GetDlgItem(HWND dialog, int controlId)
+{
+    auto entry = g_windows.Find(dialog);
+    if (!entry || entry->widget != entry->dialog)
+        return nullptr;
+    for (const auto& control : entry->dialog->controls)
+        if (control.id == controlId)
+            return control.handle;
+    return nullptr;
+}
+
+BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The table stays locked while posting, so the window cannot be deleted
+    // in between; Qt discards the event if the window goes before it is delivered.
+    return g_windows.WithWindow(window, [&](const qtbackend::WindowEntry& entry) {
+        QCoreApplication::postEvent(entry.widget,
+                                    new qtbackend::NoticeEvent(message, wParam, lParam));
+    });
+}

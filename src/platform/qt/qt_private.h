@@ -1,0 +1,79 @@
+// What the files of the Qt backend share: the window table, the dialog
+// window, the font objects behind HFONT and the template reader.
+#pragma once
+
+#include "platform/common/handle_registry.h"
+#include "platform/common/res_file.h"
+#include "platform/win32.h"
+
+#include <QEventLoop>
+#include <QFont>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace qtbackend {
+
+class DialogWindow;
+
+struct WindowEntry {
+    QWidget* widget;
+    DialogWindow* dialog;  // the dialog the window belongs to (itself for a dialog)
+};
+
+extern HandleRegistry<WindowEntry> g_windows;
+
+// The widget behind a handle, or null for a handle that names no live window.
+QWidget* WidgetFor(HWND window);
+
+bool OnGuiThread();
+// A window call made off the GUI thread would touch widgets unguarded:
+// says so on stderr and returns true.
+bool RefuseOffGuiThread(const char* call);
+
+// A dialog made from a template: its controls, its result and its modal loop.
+class DialogWindow : public QWidget {
+public:
+    explicit DialogWindow(DLGPROC dialogProc);
+
+    struct Control {
+        int id;
+        HWND handle;
+        QWidget* widget;
+    };
+
+    HWND handle;
+    std::vector<Control> controls;
+    INT_PTR result = 0;
+    bool ended = false;
+    QEventLoop modalLoop;
+
+    INT_PTR Send(UINT message, WPARAM wParam, LPARAM lParam);
+    void SendCommand(int id, HWND control);
+    void AddControl(int id, QWidget* widget);
+    void UnregisterAll();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool HandleDialogKey(QKeyEvent* key);
+
+    DLGPROC dialogProc_;
+};
+
+// The extended dialog template of that name in the embedded resources.
+bool LoadTemplate(LPCSTR name, DialogTemplate& dialog);
+// Gives the window the template's caption, font and size, and creates its
+// controls in template order.
+void BuildDialog(DialogWindow& window, const DialogTemplate& dialog);
+
+// What an HFONT points to.
+struct FontObject {
+    QFont font;
+};
+
+}  // namespace qtbackend

@@ -1,0 +1,167 @@
+// Widgets from a dialog template: one Qt widget per control, placed by the
+// dialog-unit rule of the template's font.
+#include "platform/common/embedded_resources.h"
+#include "platform/qt/qt_private.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cstdio>
+
+namespace qtbackend {
+
+namespace {
+
+constexpr int kScreenDpi = 96;  // the dpi at which dialog fonts are sized on Windows
+
+enum : std::uint16_t { kAtomButton = 0x0080, kAtomEdit = 0x0081, kAtomStatic = 0x0082 };
+
+// Dialog units to pixels by the Windows rule: a horizontal unit is a quarter
+// of the font's average character width, a vertical one an eighth of its height.
+struct DialogUnits {
+    int baseX, baseY;
+    int X(int units) const { return units * baseX / 4; }
+    int Y(int units) const { return units * baseY / 8; }
+};
+
+DialogUnits UnitsOf(const QFont& font)
+{
+    QFontMetrics metrics(font);
+    int width = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    return {(width / 26 + 1) / 2, metrics.height()};
+}
+
+QFont TemplateFont(const DialogTemplate& dialog)
+{
+    QFont font(QString::fromUtf16(dialog.typeface.data(), dialog.typeface.size()));
+    font.setPixelSize((dialog.pointSize * kScreenDpi + 36) / 72);
+    if (dialog.weight)
+        font.setWeight(static_cast<QFont::Weight>(dialog.weight));
+    font.setItalic(dialog.italic != 0);
+    return font;
+}
+
+QString TextOf(const ResourceName& title)
+{
+    return title.isNumber ? QString() : QString::fromUtf16(title.text.data(), title.text.size());
+}
+
+std::uint16_t ClassAtom(const ResourceName& windowClass)
+{
+    if (windowClass.isNumber)
+        return windowClass.number;
+    if (windowClass.Is("Button"))
+        return kAtomButton;
+    if (windowClass.Is("Edit"))
+        return kAtomEdit;
+    if (windowClass.Is("Static"))
+        return kAtomStatic;
+    return 0;
+}
+
+QWidget* CreateEdit(const DialogItemTemplate& item, QWidget* parent)
+{
+    bool readOnly = item.style & ES_READONLY;
+    if (item.style & ES_MULTILINE) {
+        auto* edit = new QPlainTextEdit(parent);
+        edit->setReadOnly(readOnly);
+        edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        edit->setTabChangesFocus(true);
+        edit->setVerticalScrollBarPolicy((item.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                                   : Qt::ScrollBarAlwaysOff);
+        edit->setFrameShape((item.style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
+        edit->setPlainText(TextOf(item.title));
+        return edit;
+    }
+    auto* edit = new QLineEdit(TextOf(item.title), parent);
+    edit->setReadOnly(readOnly);
+    edit->setFrame(item.style & WS_BORDER);
+    return edit;
+}
+
+QWidget* CreateButton(const DialogItemTemplate& item, QWidget* parent)
+{
+    switch (item.style & 0x0F) {
+    case BS_GROUPBOX: {
+        auto* group = new QGroupBox(TextOf(item.title), parent);
+        // A group box lies over the controls it frames and lets clicks through to them.
+        group->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return group;
+    }
+    case BS_PUSHBUTTON:
+    case BS_DEFPUSHBUTTON: {
+        auto* button = new QPushButton(TextOf(item.title), parent);
+        button->setAutoDefault(false);  // Enter belongs to the dialog manager
+        return button;
+    }
+    default:
+        std::fprintf(stderr, "FIXME: button style 0x%x not supported\n", item.style & 0x0F);
+        return new QLabel(TextOf(item.title), parent);
+    }
+}
+
+QWidget* CreateControl(const DialogItemTemplate& item, QWidget* parent)
+{
+    QWidget* widget;
+    switch (ClassAtom(item.windowClass)) {
+    case kAtomButton:
+        widget = CreateButton(item, parent);
+        break;
+    case kAtomEdit:
+        widget = CreateEdit(item, parent);
+        break;
+    case kAtomStatic: {
+        auto* label = new QLabel(TextOf(item.title), parent);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setWordWrap(true);
+        widget = label;
+        break;
+    }
+    default:
+        std::fprintf(stderr, "FIXME: control class \"%s\" not supported\n",
+                     NarrowText(item.windowClass.text).c_str());
+        widget = new QLabel(parent);
+    }
+    widget->setFocusPolicy((item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
+    return widget;
+}
+
+}  // namespace
+
+bool LoadTemplate(LPCSTR name, DialogTemplate& dialog)
+{
+    try {
+        for (const ResourceEntry& entry : ParseResourceFile(EmbeddedResources()))
+            if (entry.type.Is(kResourceTypeDialog) && entry.name.Is(name)) {
+                dialog = ParseDialogTemplate(entry.data);
+                return true;
+            }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Dialog template %s: %s\n", name, error.what());
+    }
+    return false;
+}
+
+void BuildDialog(DialogWindow& window, const DialogTemplate& dialog)
+{
+    window.setWindowTitle(TextOf({false, 0, dialog.caption}));
+    QFont font = (dialog.style & DS_SETFONT) ? TemplateFont(dialog) : QApplication::font();
+    window.setFont(font);
+    DialogUnits units = UnitsOf(font);
+    window.setFixedSize(units.X(dialog.cx), units.Y(dialog.cy));
+    for (const DialogItemTemplate& item : dialog.items) {
+        QWidget* control = CreateControl(item, &window);
+        control->setGeometry(units.X(item.x), units.Y(item.y), units.X(item.cx), units.Y(item.cy));
+        control->setVisible(item.style & WS_VISIBLE);
+        control->lower();  // the first control in the template lies on top
+        window.AddControl(static_cast<WORD>(item.id) == 0xFFFF ? -1 : item.id, control);
+    }
+}
+
+}  // namespace qtbackend
