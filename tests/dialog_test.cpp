@@ -20,6 +20,8 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -52,10 +54,37 @@ int CountSeen(UINT message)
                                           [&](const Seen& s) { return s.message == message; }));
 }
 
+// A box that no test dismisses would hold the suite until CTest's timeout:
+// one still up after this long fails the test and is dismissed.
+constexpr int kUnexpectedBoxMs = 3000;
+
+void WatchForUnexpectedBoxes(QObject* owner)
+{
+    auto* timer = new QTimer(owner);
+    auto firstSeen = std::make_shared<std::map<QMessageBox*, Clock::time_point>>();
+    QObject::connect(timer, &QTimer::timeout, [firstSeen] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (!box || !box->isVisible())
+                continue;
+            auto seen = firstSeen->emplace(box, Clock::now()).first->second;
+            if (Clock::now() - seen < std::chrono::milliseconds(kUnexpectedBoxMs))
+                continue;
+            ADD_FAILURE() << "unexpected box \"" << box->windowTitle().toStdString() << ": "
+                          << box->text().toStdString() << "\"";
+            firstSeen->erase(box);
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    timer->start(100);
+}
+
 // Runs the dialog as WinMain does, with script acting inside its modal loop.
 INT_PTR RunDialog(const std::function<void(HWND)>& script)
 {
     g_seen.clear();
+    QObject watchdog;
+    WatchForUnexpectedBoxes(&watchdog);
     QTimer::singleShot(0, [&] {
         HWND dialog = qtbackend::CurrentDialog();
         ASSERT_NE(dialog, nullptr);
@@ -135,7 +164,7 @@ TEST(Dialog, OpensWithDefaultsVersionsAndBoldTitles)
         EXPECT_EQ(Text(dialog, IDC_NUMBER), "28156293808444714733245429");
         EXPECT_EQ(Text(dialog, IDC_STATUS), "Ready");
         EXPECT_EQ(Text(dialog, IDC_MPFR_VERSION), mpfr_get_version());
-        EXPECT_EQ(Text(dialog, IDC_MPIR_VERSION), gmp_version);
+        EXPECT_EQ(Text(dialog, IDC_MPIR_VERSION), IntegerLibraryVersion());
         EXPECT_EQ(Text(dialog, IDC_GMP_VERSION), gmp_version);
         for (int id : {IDC_FACTOR_FOUND, IDC_TIME, IDC_PI_DIGITS})
             EXPECT_EQ(Text(dialog, id), "") << id;
@@ -178,9 +207,11 @@ TEST(Dialog, FactorShowsTheDivisorAndTheTime)
 {
     RunDialog([](HWND dialog) {
         SetWindowTextA(GetDlgItem(dialog, IDC_TIME), "stale");
+        SetWindowTextA(GetDlgItem(dialog, IDC_FACTOR_FOUND), "stale");
         Click(dialog, IDC_FACTOR);
         EXPECT_EQ(Text(dialog, IDC_STATUS), "Working...");
         EXPECT_EQ(Text(dialog, IDC_TIME), "");
+        EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "");
         ASSERT_TRUE(WaitForStatusReady(dialog));
         EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "5828330850547");  // tests/data/factor_cases.txt
         EXPECT_TRUE(IsTimeText(Text(dialog, IDC_TIME))) << Text(dialog, IDC_TIME);
@@ -263,9 +294,14 @@ TEST(Dialog, CalculateShowsTheDigitsAndRestartsTheCommonClock)
         SetNumber(dialog, "2100000000000634100000000003293");
         Click(dialog, IDC_FACTOR);
         QTest::qWait(300);
+        SetWindowTextA(GetDlgItem(dialog, IDC_PI_DIGITS), "stale");
+        SetWindowTextA(GetDlgItem(dialog, IDC_TIME), "stale");
         auto calculatePressed = Clock::now();
         Click(dialog, IDC_CALCULATE);
-        EXPECT_EQ(Text(dialog, IDC_STATUS), "Working...");  // pi is done, its notice still queued
+        // The job is done, its notice still queued: the fields are emptied, not yet filled.
+        EXPECT_EQ(Text(dialog, IDC_STATUS), "Working...");
+        EXPECT_EQ(Text(dialog, IDC_PI_DIGITS), "");
+        EXPECT_EQ(Text(dialog, IDC_TIME), "");
         ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_PI_DONE) == 1; }, 5000));
         EXPECT_EQ(Text(dialog, IDC_PI_DIGITS), ReadPiReference());
         EXPECT_TRUE(IsTimeText(Text(dialog, IDC_TIME)));
@@ -279,6 +315,21 @@ TEST(Dialog, CalculateShowsTheDigitsAndRestartsTheCommonClock)
         EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "300000000000089");
         // Measured from the Calculate press, not from the Factor press 0.3 s before it.
         EXPECT_NEAR(shown, sinceCalculate, 0.1);
+    });
+}
+
+TEST(Dialog, NoticeWithoutAStartReadingShowsZeroSeconds)
+{
+    RunDialog([](HWND dialog) {
+        for (UINT notice : {WM_FACTOR_DONE, WM_PI_DONE}) {
+            SCOPED_TRACE(notice);
+            SetWindowTextA(GetDlgItem(dialog, IDC_TIME), "stale");
+            g_counterStart.store(0);
+            PostMessageA(dialog, notice, 0, 0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Text(dialog, IDC_TIME) != "stale"; }, 5000));
+            EXPECT_EQ(Text(dialog, IDC_TIME), "0.000000");
+            EXPECT_EQ(Text(dialog, IDC_STATUS), "Ready");
+        }
     });
 }
 

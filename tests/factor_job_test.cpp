@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include <gmp.h>
@@ -111,6 +115,52 @@ TEST(FactorJob, LongestAcceptedNumberFitsTheSlot)
     JobOutcome outcome = RunFactorJob(number);
     EXPECT_EQ(outcome.notices, 1);
     ExpectProperDivisorText(number, outcome.factorText);
+
+    // A long result: the table's 127-digit number whose divisor has 112 digits.
+    std::vector<FactorCase> cases = ReadFactorCases();
+    auto longest = std::find_if(cases.begin(), cases.end(), [](const FactorCase& row) {
+        return row.number.size() == 127 && row.divisor.size() > 100;
+    });
+    ASSERT_NE(longest, cases.end());
+    SetFactorText(std::string(kFactorTextSize - 1, '9').c_str());
+    outcome = RunFactorJob(longest->number);
+    EXPECT_EQ(outcome.notices, 1);
+    EXPECT_EQ(outcome.factorText, longest->divisor);
+    std::lock_guard<std::mutex> guard(g_factorTextLock);
+    for (std::size_t i = longest->divisor.size(); i < sizeof g_factorText; ++i)
+        ASSERT_EQ(g_factorText[i], '\0') << "byte " << i;
+}
+
+// Random composites, written as a user might type them, against the divisor
+// oracle. MPDEMO_SWEEP_SEED repeats a run; the seed is printed on failure.
+TEST(FactorJob, RandomCompositesGiveProperDivisors)
+{
+    const char* fixed = std::getenv("MPDEMO_SWEEP_SEED");
+    const std::uint64_t seed = fixed ? std::strtoull(fixed, nullptr, 10) : std::random_device{}();
+    SCOPED_TRACE("MPDEMO_SWEEP_SEED=" + std::to_string(seed));
+    std::mt19937_64 random(seed);
+    std::uniform_int_distribution<unsigned long> factor(2, 2000000);
+    std::uniform_int_distribution<int> pick(0, 3);
+    mpz_t n;
+    mpz_init(n);
+    for (int i = 0; i < 200; ++i) {
+        mpz_set_ui(n, factor(random));
+        for (int more = pick(random) % 3; more >= 0; --more)
+            mpz_mul_ui(n, n, factor(random));
+        char digits[64];
+        mpz_get_str(digits, 10, n);
+        const std::string spellings[] = {digits, std::string("-") + digits,
+                                         std::string("000") + digits, std::string("  ") + digits};
+        const std::string& text = spellings[pick(random)];
+        SCOPED_TRACE(text);
+        JobOutcome outcome = RunFactorJob(text);
+        ASSERT_EQ(outcome.notices, 1);
+        ASSERT_TRUE(outcome.boxes.empty()) << outcome.boxes[0].text;
+        ExpectProperDivisorText(text, outcome.factorText);
+        if (HasFailure())
+            break;
+    }
+    mpz_clear(n);
 }
 
 TEST(FactorJob, RefusedInputShowsOneBoxAndKeepsThePreviousFactor)

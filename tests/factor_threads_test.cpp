@@ -8,11 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,15 +89,62 @@ TEST(FactorWorkers, EachPostsItsOwnNoticeAndTheSlotHoldsOneWholeDivisor)
 
 TEST(FactorWorkers, NoticeToAClosedWindowIsLost)
 {
-    HWND window = console::CreateMessageWindow();
-    console::DestroyMessageWindow(window);
-    ASSERT_TRUE(StartFactorWorker(window, "15"));
+    HWND closed = console::CreateMessageWindow();
+    console::DestroyMessageWindow(closed);
+    // A window made after it must not take its handle, nor its notice.
+    HWND live = console::CreateMessageWindow();
+    EXPECT_NE(live, closed);
+    ASSERT_TRUE(StartFactorWorker(closed, "15"));
     // The worker must post into the void and end normally.
     for (int wait = 0; RunningThreadCount() != 0 && wait < 1000; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(RunningThreadCount(), 0);
     UINT message;
-    EXPECT_FALSE(console::PeekMessage(window, message));
+    EXPECT_FALSE(console::PeekMessage(live, message)) << "the notice reached another window";
+    console::DestroyMessageWindow(live);
+}
+
+// The nice value of each thread of this process but the calling one.
+std::vector<int> OtherThreadsNiceValues()
+{
+    std::vector<int> values;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == std::to_string(gettid()))
+            continue;
+        std::ifstream file(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // Fields after the command name in parentheses: state is field 3, nice field 19.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && fields >> field; ++i) {
+        }
+        if (fields)
+            values.push_back(std::stoi(field));
+    }
+    return values;
+}
+
+TEST(FactorWorkers, WorkerRunsTwoStepsAboveTheProcess)
+{
+    errno = 0;
+    const int processNice = getpriority(PRIO_PROCESS, 0);
+    rlimit limit{};
+    getrlimit(RLIMIT_NICE, &limit);
+    if (geteuid() != 0 && 20 - static_cast<int>(limit.rlim_cur) > processNice - 2)
+        GTEST_SKIP() << "this user may not raise a thread's priority";
+    HWND window = console::CreateMessageWindow();
+    ASSERT_TRUE(StartFactorWorker(window, "28156293808444714733245429"));  // about 0.3 s
+    bool raised = false;
+    for (int wait = 0; !raised && RunningThreadCount() != 0 && wait < 5000; ++wait) {
+        for (int nice : OtherThreadsNiceValues())
+            raised = raised || nice == processNice - 2;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_TRUE(raised) << "no thread ran at nice " << processNice - 2;
+    UINT message;
+    while (console::WaitForMessage(window, message)) {
+    }
+    console::DestroyMessageWindow(window);
 }
 
 }  // namespace

@@ -96,4 +96,30 @@ TEST(HasNonZeroDigit, LooksOnlyInsideTheRange)
             << '"' << row.text << "\" [" << row.pos << ", " << row.len << ")";
 }
 
+TEST(PiJob, TailTestLooksFromTheFifthToTheLastFractionDigit)
+{
+    // 498 integer digits, then d = 14 after the point; one character past them
+    // that the test must not read. Index 498 is the first digit after the point.
+    constexpr std::uint32_t d = 14;
+    struct Case {
+        int nonZeroAt;  // -1: none
+        int expected;
+    };
+    const Case cases[] = {
+        {-1, 0},            // all zeros: not conclusive
+        {0, 0},   {497, 0}, // in the integer part
+        {498, 0}, {501, 0}, // the 1st and 4th digits after the point are not examined
+        {502, 1},           // the 5th is
+        {511, 1},           // the last, the d-th
+        {512, 0},           // past the digits asked for
+    };
+    for (const Case& row : cases) {
+        std::string digits(498 + d + 1, '0');
+        if (row.nonZeroAt >= 0)
+            digits[row.nonZeroAt] = '7';
+        EXPECT_EQ(TailHasNonZeroDigit(digits.c_str(), d), row.expected)
+            << "non-zero digit at index " << row.nonZeroAt;
+    }
+}
+
 }  // namespace

@@ -21,9 +21,7 @@ inline std::vector<std::string> ReadDataLines(const std::string& name)
 
 struct FactorCase {
     std::string number;
-    std::string divisor;  // what the prescribed search yields
-    int attempts;
-    int backtracks;
+    std::string divisor;  // what the search yields, by the independent reference
 };
 
 inline std::vector<FactorCase> ReadFactorCases()
@@ -32,7 +30,9 @@ inline std::vector<FactorCase> ReadFactorCases()
     for (const std::string& line : ReadDataLines("factor_cases.txt")) {
         std::istringstream fields(line);
         FactorCase row;
-        fields >> row.number >> row.divisor >> row.attempts >> row.backtracks;
+        fields >> row.number >> row.divisor;
+        if (!fields)
+            throw std::runtime_error("malformed factor case: " + line);
         cases.push_back(row);
     }
     return cases;
