@@ -18,21 +18,24 @@ struct MessageQueue {
     std::deque<UINT> messages;
 };
 
-HandleRegistry<std::shared_ptr<MessageQueue>> g_windows;
-
-// One lock for the messages of every queue, and one signal for anything a
-// waiter waits for: a post, or the end of a thread.
-std::mutex g_queuesLock;
-std::condition_variable g_queuesChanged;
-
-std::mutex g_boxesLock;
-std::vector<console::MessageBoxRecord> g_boxes;
+// Workers may still post or end while the process exits and runs static
+// destructors, so everything they touch lives on: none of it is ever destroyed.
+struct BackendState {
+    HandleRegistry<std::shared_ptr<MessageQueue>> windows;
+    // One lock for the messages of every queue, and one signal for anything a
+    // waiter waits for: a post, or the end of a thread.
+    std::mutex queuesLock;
+    std::condition_variable queuesChanged;
+    std::mutex boxesLock;
+    std::vector<console::MessageBoxRecord> boxes;
+};
+BackendState& g_state = *new BackendState;
 
 // Taking the lock orders this after a waiter's last look at the thread count.
 void WakeWaiters()
 {
-    { std::lock_guard<std::mutex> guard(g_queuesLock); }
-    g_queuesChanged.notify_all();
+    { std::lock_guard<std::mutex> guard(g_state.queuesLock); }
+    g_state.queuesChanged.notify_all();
 }
 
 bool TakeFront(MessageQueue& queue, UINT& message)
@@ -51,22 +54,22 @@ namespace console {
 HWND CreateMessageWindow()
 {
     SetThreadEndHandler(WakeWaiters);
-    return g_windows.Add(std::make_shared<MessageQueue>());
+    return g_state.windows.Add(std::make_shared<MessageQueue>());
 }
 
 void DestroyMessageWindow(HWND window)
 {
-    g_windows.Remove(window);
+    g_state.windows.Remove(window);
 }
 
 bool WaitForMessage(HWND window, UINT& message)
 {
-    auto queue = g_windows.Find(window);
+    auto queue = g_state.windows.Find(window);
     if (!queue)
         return false;
-    std::unique_lock<std::mutex> guard(g_queuesLock);
+    std::unique_lock<std::mutex> guard(g_state.queuesLock);
     // A thread posts before it ends, so once none runs the queue is final.
-    g_queuesChanged.wait(guard, [&] {
+    g_state.queuesChanged.wait(guard, [&] {
         return !(*queue)->messages.empty() || RunningThreadCount() == 0;
     });
     return TakeFront(**queue, message);
@@ -74,31 +77,31 @@ bool WaitForMessage(HWND window, UINT& message)
 
 bool PeekMessage(HWND window, UINT& message)
 {
-    auto queue = g_windows.Find(window);
+    auto queue = g_state.windows.Find(window);
     if (!queue)
         return false;
-    std::lock_guard<std::mutex> guard(g_queuesLock);
+    std::lock_guard<std::mutex> guard(g_state.queuesLock);
     return TakeFront(**queue, message);
 }
 
 std::vector<MessageBoxRecord> TakeMessageBoxes()
 {
-    std::lock_guard<std::mutex> guard(g_boxesLock);
-    return std::exchange(g_boxes, {});
+    std::lock_guard<std::mutex> guard(g_state.boxesLock);
+    return std::exchange(g_state.boxes, {});
 }
 
 }  // namespace console
 
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM, LPARAM)
 {
-    auto queue = g_windows.Find(window);
+    auto queue = g_state.windows.Find(window);
     if (!queue)
         return FALSE;
     {
-        std::lock_guard<std::mutex> guard(g_queuesLock);
+        std::lock_guard<std::mutex> guard(g_state.queuesLock);
         (*queue)->messages.push_back(message);
     }
-    g_queuesChanged.notify_all();
+    g_state.queuesChanged.notify_all();
     return TRUE;
 }
 
@@ -106,7 +109,7 @@ BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM, LPARAM)
 int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
 {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "Error", text ? text : "");
-    std::lock_guard<std::mutex> guard(g_boxesLock);
-    g_boxes.push_back({caption ? caption : "", text ? text : "", type});
+    std::lock_guard<std::mutex> guard(g_state.boxesLock);
+    g_state.boxes.push_back({caption ? caption : "", text ? text : "", type});
     return IDOK;
 }
