@@ -1,6 +1,6 @@
 #include "jobs/factor_job.h"
 #include "jobs/jobs.h"
-#include "platform/console/console_backend.h"
+#include "job_harness.h"
 #include "test_data.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ constexpr const char* kDefaultNumber = "28156293808444714733245429";
 struct JobOutcome {
     int notices = 0;
     std::string factorText;
-    std::vector<console::MessageBoxRecord> boxes;
+    std::vector<BoxRecord> boxes;
 };
 
 void SetFactorText(const char* text)
@@ -34,18 +34,18 @@ void SetFactorText(const char* text)
 // Runs the job on this thread and collects what it left behind.
 JobOutcome RunFactorJob(const std::string& text)
 {
-    console::TakeMessageBoxes();
-    HWND window = console::CreateMessageWindow();
+    TakeMessageBoxes();
+    HWND window = CreateNoticeWindow();
     FindFactorPollardRho(window, text.c_str());
     JobOutcome outcome;
-    for (UINT message; console::PeekMessage(window, message);) {
+    for (UINT message; TakeNotice(window, message);) {
         EXPECT_EQ(message, WM_FACTOR_DONE);
         ++outcome.notices;
     }
-    console::DestroyMessageWindow(window);
+    DestroyNoticeWindow(window);
     std::lock_guard<std::mutex> guard(g_factorTextLock);
     outcome.factorText = g_factorText;
-    outcome.boxes = console::TakeMessageBoxes();
+    outcome.boxes = TakeMessageBoxes();
     return outcome;
 }
 
@@ -189,7 +189,7 @@ TEST(FactorJob, RefusedInputShowsOneBoxAndKeepsThePreviousFactor)
         ASSERT_EQ(outcome.boxes.size(), 1u);
         EXPECT_EQ(outcome.boxes[0].text, c.boxText);
         EXPECT_EQ(outcome.boxes[0].caption, "Error");
-        EXPECT_EQ(outcome.boxes[0].type, UINT{MB_ICONERROR});
+        EXPECT_TRUE(outcome.boxes[0].errorIcon);
     }
 }
 

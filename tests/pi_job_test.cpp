@@ -1,6 +1,6 @@
 #include "jobs/jobs.h"
 #include "jobs/pi_job.h"
-#include "platform/console/console_backend.h"
+#include "job_harness.h"
 #include "test_data.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +13,14 @@ namespace {
 // Runs the job as the dialog does; returns how many WM_PI_DONE it posted.
 int RunPiJob()
 {
-    HWND window = console::CreateMessageWindow();
+    HWND window = CreateNoticeWindow();
     CalculatePiDigits(window);
     int notices = 0;
-    for (UINT message; console::PeekMessage(window, message);) {
+    for (UINT message; TakeNotice(window, message);) {
         EXPECT_EQ(message, WM_PI_DONE);
         ++notices;
     }
-    console::DestroyMessageWindow(window);
+    DestroyNoticeWindow(window);
     return notices;
 }
 

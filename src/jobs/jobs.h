@@ -19,7 +19,9 @@ constexpr int kPiDigitsSize = 1024;
 
 // Decimal digits of the latest divisor found, NUL-terminated; guarded by g_factorTextLock.
 extern char g_factorText[kFactorTextSize];
-extern std::mutex g_factorTextLock;
+// Never destroyed: when the dialog ends, the C runtime runs static destructors
+// while factor workers may still run and take it.
+extern std::mutex& g_factorTextLock;
 
 // The 498 integer digits of pi^1000, zero bytes behind; dialog thread only.
 extern char g_piDigits[kPiDigitsSize];

@@ -1,0 +1,238 @@
+// Drives a running mpdemo.exe from outside, as a Windows test would: finds
+// its dialog, checks the geometry of every control against the template in
+// the exe, reads the fields with WM_GETTEXT and presses the buttons.
+// Usage: drive_dialog MPDEMO_EXE PI_REFERENCE_FILE
+// Prints one line per check; exit code 0 when all pass.
+#include <windows.h>
+
+#include "platform/common/res_file.h"
+#include "resource.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+
+namespace {
+
+int g_failures = 0;
+
+void Check(bool ok, const std::string& what)
+{
+    std::printf("%s: %s\n", ok ? "ok" : "FAIL", what.c_str());
+    std::fflush(stdout);
+    if (!ok)
+        ++g_failures;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int seconds)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string Text(HWND window)
+{
+    char text[2048] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, 5000, &copied);
+    return text;
+}
+
+std::string Field(HWND dialog, int id)
+{
+    return Text(GetDlgItem(dialog, id));
+}
+
+void Press(HWND dialog, int id)
+{
+    PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+DialogTemplate TemplateOf(const char* exePath)
+{
+    HMODULE exe = LoadLibraryExA(exePath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC found = exe ? FindResourceA(exe, "MPFRDLG", MAKEINTRESOURCEA(5)) : nullptr;
+    if (!found)
+        throw std::runtime_error(std::string("no dialog template MPFRDLG in ") + exePath);
+    auto* bytes = static_cast<const std::uint8_t*>(LockResource(LoadResource(exe, found)));
+    return ParseDialogTemplate({bytes, SizeofResource(exe, found)});
+}
+
+// Dialog units to pixels by the documented rule, from the template's font as
+// this display's font mapper gives it.
+struct BaseUnits {
+    int x, y;
+};
+
+BaseUnits BaseUnitsOf(const DialogTemplate& dialog)
+{
+    HDC screen = GetDC(nullptr);
+    std::string face(dialog.typeface.begin(), dialog.typeface.end());
+    HFONT font = CreateFontA(-MulDiv(dialog.pointSize, GetDeviceCaps(screen, LOGPIXELSY), 72), 0,
+                             0, 0, dialog.weight, dialog.italic, 0, 0, dialog.charset, 0, 0, 0, 0,
+                             face.c_str());
+    HGDIOBJ old = SelectObject(screen, font);
+    TEXTMETRICA metrics;
+    GetTextMetricsA(screen, &metrics);
+    SIZE extent;
+    GetTextExtentPoint32A(screen, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52,
+                          &extent);
+    SelectObject(screen, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, screen);
+    return {(extent.cx / 26 + 1) / 2, static_cast<int>(metrics.tmHeight)};
+}
+
+void CheckGeometry(HWND dialog, const DialogTemplate& layout)
+{
+    BaseUnits units = BaseUnitsOf(layout);
+    std::printf("base units %d x %d\n", units.x, units.y);
+    std::printf("%-3s %-6s %-22s %-22s\n", "#", "id", "template (du)", "x y w h (px)");
+    HWND child = GetWindow(dialog, GW_CHILD);
+    int row = 0, mismatches = 0;
+    for (const DialogItemTemplate& item : layout.items) {
+        ++row;
+        if (!child) {
+            Check(false, "control " + std::to_string(row) + " exists");
+            return;
+        }
+        RECT actual;
+        GetWindowRect(child, &actual);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&actual), 2);
+        // Position and size are each converted, as the dialog manager creates controls.
+        int left = MulDiv(item.x, units.x, 4), top = MulDiv(item.y, units.y, 8);
+        RECT expected = {left, top, left + MulDiv(item.cx, units.x, 4),
+                         top + MulDiv(item.cy, units.y, 8)};
+        bool same = EqualRect(&actual, &expected);
+        mismatches += same ? 0 : 1;
+        char line[160];
+        std::snprintf(line, sizeof line, "%-3d %-6d %3d %3d %3d %3d        %3ld %3ld %3ld %3ld%s",
+                      row, static_cast<std::int16_t>(item.id), item.x, item.y, item.cx, item.cy,
+                      actual.left, actual.top, actual.right - actual.left,
+                      actual.bottom - actual.top, same ? "" : "  <- expected other");
+        std::puts(line);
+        child = GetWindow(child, GW_HWNDNEXT);
+    }
+    Check(mismatches == 0, "all " + std::to_string(row) +
+                               " controls at the template's pixel positions (0 px apart)");
+}
+
+HWND FindBox(DWORD process, const char* caption)
+{
+    struct Search {
+        DWORD process;
+        const char* caption;
+        HWND found;
+    } search{process, caption, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(parameter);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            char name[32] = {};
+            GetClassNameA(window, name, sizeof name);
+            if (owner == s->process && std::string(name) == "#32770" && IsWindowVisible(window) &&
+                Text(window) == s->caption) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::string BoxMessage(HWND box)
+{
+    std::string message;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM parameter) -> BOOL {
+            char name[32] = {};
+            GetClassNameA(child, name, sizeof name);
+            std::string text = Text(child);
+            if (std::string(name) == "Static" && !text.empty())
+                *reinterpret_cast<std::string*>(parameter) = text;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&message));
+    return message;
+}
+
+std::string ReadReference(const char* path)
+{
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);)
+        if (!line.empty() && line[0] != '#')
+            return line;
+    return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "Usage: drive_dialog MPDEMO_EXE PI_REFERENCE_FILE\n");
+        return 2;
+    }
+    HWND dialog = nullptr;
+    Check(WaitFor([&] { return (dialog = FindWindowA(nullptr, "MPIR and MPFR tests")) != nullptr; },
+                  30),
+          "the window \"MPIR and MPFR tests\" appears");
+    if (!dialog)
+        return 1;
+    DWORD process = 0;
+    GetWindowThreadProcessId(dialog, &process);
+
+    CheckGeometry(dialog, TemplateOf(argv[1]));
+
+    for (int id : {IDC_MPFR_VERSION, IDC_MPIR_VERSION, IDC_GMP_VERSION})
+        Check(!Field(dialog, id).empty(), "version field " + std::to_string(id) + " reads \"" +
+                                              Field(dialog, id) + "\"");
+    Check(Field(dialog, IDC_NUMBER) == "28156293808444714733245429", "the default number");
+    Check(Field(dialog, IDC_STATUS) == "Ready", "status Ready on opening");
+
+    Press(dialog, IDC_FACTOR);
+    bool factored = WaitFor([&] { return Field(dialog, IDC_FACTOR_FOUND) == "5828330850547"; }, 60);
+    Check(factored, "Factor shows 5828330850547 (" + Field(dialog, IDC_FACTOR_FOUND) + ")");
+    Check(Field(dialog, IDC_STATUS) == "Ready", "status Ready after Factor");
+    const std::regex timeText("[0-9]+\\.[0-9]{6}");
+    Check(std::regex_match(Field(dialog, IDC_TIME), timeText),
+          "the time reads \"" + Field(dialog, IDC_TIME) + "\"");
+
+    Press(dialog, IDC_CALCULATE);
+    const std::string reference = ReadReference(argv[2]);
+    Check(WaitFor([&] { return Field(dialog, IDC_PI_DIGITS) == reference; }, 30) &&
+              reference.size() == 498,
+          "Calculate shows the 498 reference digits");
+    Check(std::regex_match(Field(dialog, IDC_TIME), timeText),
+          "the time reads \"" + Field(dialog, IDC_TIME) + "\"");
+
+    SendMessageA(GetDlgItem(dialog, IDC_NUMBER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("97"));
+    Press(dialog, IDC_FACTOR);
+    HWND box = nullptr;
+    Check(WaitFor([&] { return (box = FindBox(process, "Error")) != nullptr; }, 30),
+          "a prime brings up a box captioned \"Error\"");
+    if (box) {
+        Check(BoxMessage(box) == "Number is prime", "its text is \"" + BoxMessage(box) + "\"");
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        Check(WaitFor([&] { return !IsWindow(box); }, 10), "the box is dismissed with OK");
+    }
+    Check(Field(dialog, IDC_STATUS) == "Working...", "the status stays Working... after the box");
+
+    Press(dialog, IDC_EXIT);
+    Check(WaitFor([&] { return !IsWindow(dialog); }, 10), "Exit closes the dialog");
+    std::printf("%d failed\n", g_failures);
+    return g_failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The real mpdemo.exe under Wine, driven from outside by drive_dialog.exe;
+# Exit must end it with exit code 0. Needs DISPLAY and WINEPREFIX set.
+# Usage: e2e_wine.sh WINE MPDEMO_EXE DRIVE_DIALOG_EXE PI_REFERENCE_FILE
+set -uo pipefail
+wine=$1 mpdemo=$2 driver=$3 reference=$4
+"$wine" "$mpdemo" &
+app=$!
+"$wine" "$driver" "Z:$mpdemo" "Z:$reference"
+driven=$?
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app" 2>/dev/null; then
+  echo "FAIL: mpdemo.exe still runs"
+  kill "$app"
+  exit 1
+fi
+wait "$app"
+code=$?
+echo "mpdemo.exe exit code: $code"
+[[ $driven -eq 0 && $code -eq 0 ]]
