@@ -11,7 +11,9 @@ packages=(
   fonts-liberation                    # metric-compatible Arial for the dialog font
   libgtest-dev libbenchmark-dev       # tests and benchmarks
   xvfb xdotool                        # the end-to-end run of the dialog under a virtual display
-  g++-mingw-w64-x86-64-posix          # the Windows compile check
+  g++-mingw-w64-x86-64-posix          # the Windows program and its compile check
+  dpkg-dev patch m4 zip               # GMP and MPFR for Windows, from Debian's sources; the zip
+  wine64                              # the Windows program's tests
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the release build (warnings are errors) with the
-# Windows compile check, the whole suite again under AddressSanitizer +
-# UndefinedBehaviorSanitizer, and the threaded tests under ThreadSanitizer.
+# Builds and runs every test: the Windows program under Wine, the release
+# build (warnings are errors) with the Windows compile check, the whole suite
+# again under AddressSanitizer + UndefinedBehaviorSanitizer, and the threaded
+# tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -13,8 +14,12 @@ build() {  # build DIR [cmake options...]
   cmake --build "$dir" -j "$jobs"
 }
 
+echo "== Windows program (mingw-w64), tested under Wine"
+scripts/build-windows.sh
+scripts/test-windows.sh
+
 echo "== release build"
-build build -DCMAKE_BUILD_TYPE=Release
+build build -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WINDOWS_DEPS="$PWD/build-windows/deps/current/prefix"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"

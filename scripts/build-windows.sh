@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Builds the Windows program: GMP and MPFR for x86_64-w64-mingw32 from the
+# Debian source packages of the versions the Linux build uses (once per pair
+# of versions), then build-windows/mpdemo.exe and
+# build-windows/mpdemo-<version>-win64.zip.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+out=$PWD/build-windows
+gmp_version=$(dpkg-query -W -f='${source:Version}' libgmp-dev)
+mpfr_version=$(dpkg-query -W -f='${source:Version}' libmpfr-dev)
+deps=$out/deps/gmp-${gmp_version//[:~+]/_}-mpfr-${mpfr_version//[:~+]/_}
+sources=$deps/sources
+jobs=$(nproc)
+export CC=x86_64-w64-mingw32-gcc-posix
+
+# The machine's own package sources as deb-src entries, for a private apt
+# state: the machine's apt configuration stays as it is.
+source_entries() {
+  shopt -s nullglob
+  for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [[ -f $list ]] && sed -n -E 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$list"
+  done
+  for stanzas in /etc/apt/sources.list.d/*.sources; do
+    sed -E 's/^Types:.*/Types: deb-src/' "$stanzas"
+    echo
+  done
+}
+
+fetch_sources() {
+  local apt=$deps/apt
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$sources"
+  source_entries | grep -v '^deb-src ' >"$apt/parts/machine.sources" || true
+  source_entries | grep '^deb-src ' >"$apt/parts/machine.list" || true
+  local options=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt/parts"
+                 -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
+                 -o "Debug::NoLocking=1" -o "APT::Sandbox::User=root")
+  # A source without deb-src indexes (a third-party one) must not stop the rest.
+  apt-get "${options[@]}" -qq update || echo "Some deb-src indexes could not be fetched; going on."
+  # apt checks every file against the signed index of its source.
+  (cd "$sources" && apt-get "${options[@]}" -qq source --download-only \
+     "gmp=$gmp_version" "mpfr4=$mpfr_version")
+  # dpkg-source has no keyring for the uploaders' signatures; apt has already
+  # checked each file's hash against the signed index.
+  rm -rf "$sources/gmp" "$sources/mpfr"
+  (cd "$sources" && dpkg-source --skip-patches -x gmp_*.dsc gmp >extract.log 2>&1 &&
+     dpkg-source --skip-patches -x mpfr4_*.dsc mpfr >>extract.log 2>&1)
+}
+
+# Debian's patches, but its doc-exclusion patch (it changes Makefile.am and
+# configure.ac and wants autoreconf): the same change is made on the
+# generated files instead, since the Debian tarball has no doc folder.
+patch_sources() {
+  local package=$1
+  local series=$sources/$package/debian/patches/series
+  [[ -f $series ]] || return 0
+  { grep -v -E '^[[:space:]]*(#|$)' "$series" || true; } | while read -r name _; do
+    if [[ $name == Exclude-doc-Makefile.patch ]]; then
+      sed -i 's| doc/Makefile tune/Makefile| tune/Makefile|' "$sources/$package/configure"
+      sed -i 's|^SUBDIRS = \(.*\) doc$|SUBDIRS = \1|' "$sources/$package/Makefile.in"
+    else
+      patch -d "$sources/$package" -p1 -s <"$sources/$package/debian/patches/$name"
+    fi
+  done
+}
+
+build_libraries() {
+  local prefix=$deps/prefix
+  mkdir -p "$deps/build-gmp" "$deps/build-mpfr"
+  # No -march: the program must run on any x86-64 processor.
+  (cd "$deps/build-gmp" &&
+     "$sources/gmp/configure" --host=x86_64-w64-mingw32 --disable-shared --enable-static \
+       --prefix="$prefix" CFLAGS="-O2 -pedantic -fomit-frame-pointer -m64 -mtune=generic" \
+       >configure.log &&
+     make -j "$jobs" >make.log && make install >install.log)
+  (cd "$deps/build-mpfr" &&
+     "$sources/mpfr/configure" --host=x86_64-w64-mingw32 --disable-shared --enable-static \
+       --prefix="$prefix" --with-gmp="$prefix" >configure.log &&
+     make -j "$jobs" >make.log && make install >install.log)
+}
+
+if [[ ! -f $deps/complete ]]; then
+  echo "Building GMP $gmp_version and MPFR $mpfr_version for Windows (once per version)"
+  rm -rf "$deps"
+  fetch_sources
+  patch_sources gmp
+  patch_sources mpfr
+  build_libraries
+  touch "$deps/complete"
+fi
+ln -sfn "$deps" "$out/deps/current"
+
+cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DMPDEMO_WINDOWS_DEPS="$deps/prefix" \
+  -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WERROR=ON >/dev/null
+cmake --build "$out" -j "$jobs"
+cp "$out/src/mpdemo.exe" "$out/mpdemo.exe"
+
+# The zip: the program, a README, our licence and the libraries' licences.
+version=$(sed -n -E 's/^project\(mpdemo VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+stage=$out/zip/mpdemo-$version-win64
+rm -rf "$out/zip" && mkdir -p "$stage/licences/gmp" "$stage/licences/mpfr"
+cp "$out/mpdemo.exe" LICENSE "$stage/"
+sed -e "s|@VERSION@|$version|g" -e "s|@GMP_VERSION@|$gmp_version|g" \
+    -e "s|@MPFR_VERSION@|$mpfr_version|g" res/README-windows.txt >"$stage/README.txt"
+cp "$sources"/gmp/COPYING* "$stage/licences/gmp/"
+cp "$sources"/mpfr/COPYING* "$stage/licences/mpfr/"
+rm -f "$out/mpdemo-$version-win64.zip"
+(cd "$out/zip" && zip -q -r -X "$out/mpdemo-$version-win64.zip" "mpdemo-$version-win64")
+echo "$out/mpdemo.exe"
+echo "$out/mpdemo-$version-win64.zip"
