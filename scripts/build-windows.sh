@@ -94,7 +94,6 @@ ln -sfn "$deps" "$out/deps/current"
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DMPDEMO_WINDOWS_DEPS="$deps/prefix" \
   -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WERROR=ON >/dev/null
 cmake --build "$out" -j "$jobs"
-cp "$out/src/mpdemo.exe" "$out/mpdemo.exe"
 
 # The zip: the program, a README, our licence and the libraries' licences.
 version=$(sed -n -E 's/^project\(mpdemo VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)

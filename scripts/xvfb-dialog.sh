@@ -25,11 +25,11 @@ start_xvfb() {
   unset WAYLAND_DISPLAY
 }
 
-start_dialog() {  # PATH_TO_MPDEMO
-  "$1" >"$xd_work/out" 2>&1 &
+start_dialog() {  # COMMAND...: mpdemo, or wine64 and mpdemo.exe
+  "$@" >"$xd_work/out" 2>&1 &
   app_pid=$!
   window=
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     window=$(xdotool search --onlyvisible --name '^MPIR and MPFR tests$' 2>/dev/null | head -n1) || true
     [[ -n $window ]] && break
     sleep 0.1
@@ -40,9 +40,13 @@ start_dialog() {  # PATH_TO_MPDEMO
   height=$HEIGHT
 }
 
-# Clicks the middle of a control given in dialog units (the template is 415 x 216).
+# Clicks the middle of a control given in dialog units. The dialog's base
+# units are 8 x 15 pixels (830 x 405 for its 415 x 216 units); a window taller
+# or wider than that carries a frame of its own (Wine draws one) above the
+# client area and evenly at its sides.
 click() {  # x y cx cy
-  local px=$(( ($1 * 2 + $3) * width / 830 )) py=$(( ($2 * 2 + $4) * height / 432 ))
+  local left=$(( (width - 830) / 2 )) top=$(( height - 405 - (width - 830) / 2 ))
+  local px=$(( left + $1 * 2 + $3 )) py=$(( top + ($2 * 2 + $4) * 15 / 16 ))
   xdotool mousemove --window "$window" "$px" "$py" click 1
   sleep 0.2
 }
