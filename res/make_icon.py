@@ -13,6 +13,9 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # (size, bits per pixel) in the order the icon group lists them.
+# The hicolor theme sizes of the PNGs for the Linux desktop.
+HICOLOR_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
 IMAGES = [(32, 4), (16, 4), (48, 8), (32, 8), (16, 8), (48, 32), (32, 32), (16, 32)]
 
 # The 16 standard colours of 4-bit icons; the picture uses only these.
@@ -102,7 +105,7 @@ def main():
     with open(os.path.join(HERE, "app.ico"), "wb") as out:
         out.write(ico())
     os.makedirs(os.path.join(HERE, "icons"), exist_ok=True)
-    for size in (16, 32, 48):
+    for size in HICOLOR_SIZES:
         with open(os.path.join(HERE, "icons", f"mpdemo-{size}.png"), "wb") as out:
             out.write(png(size))
 

@@ -10,7 +10,9 @@ packages=(
   llvm-14 clang-14                    # llvm-rc compiles the resource script, through clang's preprocessor
   fonts-liberation                    # metric-compatible Arial for the dialog font
   libgtest-dev libbenchmark-dev       # tests and benchmarks
-  xvfb xdotool                        # the end-to-end run of the dialog under a virtual display
+  xvfb xdotool x11-utils              # the end-to-end run of the dialog under a virtual display
+  qt6-wayland                         # the dialog in a Wayland-only session
+  locales                             # the German-locale test compiles de_DE privately
   g++-mingw-w64-x86-64-posix          # the Windows program and its compile check
   dpkg-dev patch m4 zip               # GMP and MPFR for Windows, from Debian's sources; the zip
   wine64                              # the Windows program's tests

@@ -23,4 +23,4 @@ if [[ ! -f $WINEPREFIX/ready ]]; then
   "$wineserver" -w
   touch "$WINEPREFIX/ready"
 fi
-ctest --test-dir build-windows --output-on-failure
+ctest --test-dir build-windows --output-on-failure "$@"

@@ -5,6 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +61,39 @@ TEST(ConsoleBackend, CreateThreadRunsTheRoutineAndWaitEndsWithTheThreads)
     EXPECT_EQ(RunningThreadCount(), 0);
     EXPECT_EQ(g_threadRuns.load(), 3);
     console::DestroyMessageWindow(g_threadWindow);
+}
+
+DWORD WINAPI SleepBriefly(LPVOID)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return 0;
+}
+
+// Run in a child process: drops root, then raises two threads. Exit code 0
+// when both calls said FALSE.
+int RaiseTwoThreadsAsAnOrdinaryUser()
+{
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_NICE, &none);
+    if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0)
+        return 3;
+    int refused = 0;
+    for (int i = 0; i < 2; ++i) {
+        HANDLE thread = CreateThread(nullptr, 0, SleepBriefly, nullptr, 0, nullptr);
+        refused += SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST) ? 0 : 1;
+        CloseHandle(thread);
+    }
+    std::fflush(stderr);
+    return refused == 2 ? 0 : 1;
+}
+
+// An ordinary user may not raise a thread above the process: the call says
+// FALSE, and says why once, not at every thread.
+TEST(PosixKernel, RefusedPriorityIsReportedOnceAndReturnsFalse)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(RaiseTwoThreadsAsAnOrdinaryUser()), ::testing::ExitedWithCode(0),
+                "^FIXME: SetThreadPriority\\(2\\)[^\n]*\n$");
 }
 
 TEST(ConsoleBackend, CounterRunsForwardAtItsFrequency)

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QMessageBox>
@@ -19,6 +22,9 @@
 #include <QTimer>
 
 #include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <sstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -187,6 +193,154 @@ TEST(Dialog, OpensWithDefaultsVersionsAndBoldTitles)
     ASSERT_FALSE(g_seen.empty());
     EXPECT_EQ(g_seen.front().message, UINT{WM_INITDIALOG});
     EXPECT_EQ(g_seen.back().message, UINT{WM_DESTROY});
+}
+
+// Wine's dialog manager is the reference for where each control sits; its
+// figures are in tests/data/dialog_geometry_wine.txt.
+TEST(Dialog, ControlsSitWhereWinesDialogManagerPutsThem)
+{
+    RunDialog([](HWND dialog) {
+        QWidget* window = qtbackend::WidgetOf(dialog);
+        EXPECT_EQ(window->size(), QSize(830, 405));
+        // Template order is Z-order, top first; Qt lists children bottom first.
+        const QObjectList& children = window->children();
+        std::vector<QWidget*> controls;
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            if (auto* widget = qobject_cast<QWidget*>(*child); widget && !widget->isWindow())
+                controls.push_back(widget);
+        }
+        std::vector<std::string> rows = ReadDataLines("dialog_geometry_wine.txt");
+        ASSERT_EQ(rows.size(), 20u);
+        ASSERT_EQ(controls.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            std::istringstream fields(rows[i]);
+            int row, id, x, y, width, height;
+            fields >> row >> id >> x >> y >> width >> height;
+            if (id != -1) {
+                EXPECT_EQ(controls[i], Widget(dialog, id)) << "row " << row;
+            }
+            QRect actual = controls[i]->geometry();
+            EXPECT_EQ(actual, QRect(x, y, width, height))
+                << "row " << row << ": " << actual.x() << " " << actual.y() << " "
+                << actual.width() << " " << actual.height();
+        }
+    });
+}
+
+TEST(Dialog, GroupBoxTitlesSitOnTheirFrameLines)
+{
+    RunDialog([](HWND dialog) {
+        for (int id : {IDC_RHO_GROUP, IDC_PI_GROUP}) {
+            SCOPED_TRACE(id);
+            QWidget* group = Widget(dialog, id);
+            QImage image = group->grab().toImage();
+            QColor window = group->palette().color(QPalette::Window);
+            auto isBackground = [&](int x, int y) { return image.pixelColor(x, y) == window; };
+            // The top line, seen right of the title: the first row that is not background.
+            int right = image.width() - 20, line = 0;
+            while (line < image.height() && isBackground(right, line))
+                ++line;
+            // Wine draws it 10 pixels down for the 22-pixel title font (y 66 for
+            // the factoring group box at y 56).
+            EXPECT_EQ(line, 10);
+            EXPECT_FALSE(isBackground(0, line + 5)) << "the left line";
+            EXPECT_TRUE(isBackground(image.width() / 2, image.height() / 2))
+                << "the inside is not filled";
+            // Where the title stands the line is broken, and the title reaches above it.
+            bool titleAboveLine = false;
+            for (int x = 7; x < 40; ++x)
+                for (int y = 0; y < line; ++y)
+                    titleAboveLine = titleAboveLine || !isBackground(x, y);
+            EXPECT_TRUE(titleAboveLine);
+            EXPECT_TRUE(isBackground(5, line) || isBackground(6, line) || !isBackground(1, line));
+        }
+        // The digits field lies inside its frame, below the top line.
+        EXPECT_GT(Widget(dialog, IDC_PI_DIGITS)->y(), Widget(dialog, IDC_PI_GROUP)->y() + 10);
+    });
+}
+
+TEST(Dialog, ReadOnlyFieldsHaveTheDialogColourAndTheNumberFieldIsWhite)
+{
+    RunDialog([](HWND dialog) {
+        QColor window = qtbackend::WidgetOf(dialog)->palette().color(QPalette::Window);
+        auto middle = [&](int id) {
+            QImage image = Widget(dialog, id)->grab().toImage();
+            return image.pixelColor(image.width() - 30, image.height() / 2);  // past text, before a scroll bar
+        };
+        for (int id : {IDC_FACTOR_FOUND, IDC_STATUS, IDC_TIME, IDC_MPFR_VERSION, IDC_PI_DIGITS})
+            EXPECT_EQ(middle(id), window) << id;
+        EXPECT_EQ(middle(IDC_NUMBER), QColor(Qt::white));
+    });
+}
+
+TEST(Dialog, WindowHasTheProgramIconAndOnlyACloseBox)
+{
+    RunDialog([](HWND dialog) {
+        QWidget* window = qtbackend::WidgetOf(dialog);
+        QIcon icon = window->windowIcon();
+        ASSERT_FALSE(icon.isNull());
+        for (int size : {16, 32, 48})
+            EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+        Qt::WindowFlags flags = window->windowFlags();
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+        EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    });
+}
+
+TEST(Dialog, EachFieldIsNamedByTheLabelBeforeIt)
+{
+    RunDialog([](HWND dialog) {
+        const std::pair<int, const char*> names[] = {
+            {IDC_NUMBER, "Number to factor:"}, {IDC_FACTOR_FOUND, "Factor Found:"},
+            {IDC_STATUS, "Status:"},           {IDC_MPFR_VERSION, "MPFR Version:"},
+            {IDC_MPIR_VERSION, "MPIR Version:"}, {IDC_GMP_VERSION, "GMP Compatible Version:"},
+            {IDC_TIME, "Time (s):"}};
+        for (const auto& [id, name] : names) {
+            QAccessibleInterface* field = QAccessible::queryAccessibleInterface(Widget(dialog, id));
+            ASSERT_NE(field, nullptr) << id;
+            EXPECT_EQ(field->text(QAccessible::Name).toStdString(), name) << id;
+        }
+    });
+}
+
+TEST(Dialog, ExitWhileABoxIsOpenHidesTheDialogAtOnce)
+{
+    bool hiddenWhileBoxShown = false, boxStillShown = false;
+    INT_PTR result = RunDialog([&](HWND dialog) {
+        SetNumber(dialog, std::string(128, '1'));
+        BoxSeen box;
+        DismissNextBox(box, 200, [&] {
+            Click(dialog, IDC_EXIT);  // the box's loop runs inside the dialog's
+            hiddenWhileBoxShown = !qtbackend::WidgetOf(dialog)->isVisible();
+            for (QWidget* window : QApplication::topLevelWidgets())
+                boxStillShown = boxStillShown ||
+                                (qobject_cast<QMessageBox*>(window) && window->isVisible());
+        });
+        Click(dialog, IDC_FACTOR);  // returns once the box is dismissed
+        EXPECT_TRUE(box.shown);
+    });
+    EXPECT_TRUE(hiddenWhileBoxShown);
+    EXPECT_TRUE(boxStillShown) << "the box stays until it is dismissed";
+    EXPECT_EQ(result, IDOK);
+}
+
+// Run by CTest under a German locale (see tests/CMakeLists.txt).
+TEST(Dialog, TimeTextKeepsItsPointUnderTheUsersLocale)
+{
+    const char* locale = std::getenv("LC_ALL");
+    if (!locale || std::string(locale).rfind("de_DE", 0) != 0)
+        GTEST_SKIP() << "runs under LC_ALL=de_DE.UTF-8";
+    ASSERT_EQ(std::string(std::setlocale(LC_CTYPE, nullptr)).rfind("de_DE", 0), 0u)
+        << "the German locale is not installed, so this test would prove nothing";
+    RunDialog([](HWND dialog) {
+        Click(dialog, IDC_CALCULATE);
+        ASSERT_TRUE(WaitForStatusReady(dialog));
+        std::string time = Text(dialog, IDC_TIME);
+        EXPECT_TRUE(IsTimeText(time)) << time;
+    });
 }
 
 TEST(Dialog, ClicksReachTheControlUnderThePointer)
@@ -421,7 +575,7 @@ int main(int argc, char** argv)
     // No display needed; CTest sets this too, but test discovery runs us bare.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    qtbackend::StartApplication();
     ::testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     // Let factor workers of the tests finish before the process tears down.

@@ -4,6 +4,9 @@
 #include "platform/win32.h"
 
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -24,9 +27,8 @@ struct ThreadRecord {
     LPVOID parameter = nullptr;
     std::atomic<int> references{2};
     std::mutex lock;
-    pid_t kernelId = 0;          // known once the thread runs
-    bool priorityPending = false;
-    int pendingPriority = 0;
+    std::condition_variable started;
+    pid_t kernelId = 0;  // known once the thread runs
 };
 
 void ReleaseRecord(ThreadRecord* record)
@@ -35,22 +37,14 @@ void ReleaseRecord(ThreadRecord* record)
         delete record;
 }
 
-// Windows priorities are offsets from normal; Linux expresses the same as a
-// lower nice value. Raising it needs privileges, so this is best effort.
-void ApplyPriority(pid_t kernelId, int priority)
-{
-    setpriority(PRIO_PROCESS, static_cast<id_t>(kernelId), -priority);
-}
-
 void* RunThread(void* argument)
 {
     auto* record = static_cast<ThreadRecord*>(argument);
     {
         std::lock_guard<std::mutex> guard(record->lock);
         record->kernelId = gettid();
-        if (record->priorityPending)
-            ApplyPriority(record->kernelId, record->pendingPriority);
     }
+    record->started.notify_all();
     record->startAddress(record->parameter);
     ReleaseRecord(record);
     g_runningThreads.fetch_sub(1);
@@ -97,17 +91,33 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize,
     return record;
 }
 
+// A Windows thread priority is an offset from its process's priority class;
+// on Linux each thread has a nice value, lower for more priority. So the
+// thread gets the process's nice value less the offset. Raising a priority
+// needs a privilege that an ordinary user lacks: then the call fails, and
+// says so once.
 BOOL WINAPI SetThreadPriority(HANDLE thread, int priority)
 {
     auto* record = static_cast<ThreadRecord*>(thread);
-    std::lock_guard<std::mutex> guard(record->lock);
-    if (record->kernelId == 0) {
-        record->priorityPending = true;
-        record->pendingPriority = priority;
-        return TRUE;
+    pid_t kernelId;
+    {
+        std::unique_lock<std::mutex> guard(record->lock);
+        record->started.wait(guard, [&] { return record->kernelId != 0; });
+        kernelId = record->kernelId;
     }
-    ApplyPriority(record->kernelId, priority);
-    return TRUE;
+    errno = 0;
+    int processNice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(kernelId), processNice - priority) == 0)
+        return TRUE;
+    if (errno == ESRCH)
+        return TRUE;  // the thread has already ended: nothing left to raise
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        std::fprintf(stderr,
+                     "FIXME: SetThreadPriority(%d): the system refused nice %d (%s); threads "
+                     "keep the process's priority\n",
+                     priority, processNice - priority, std::strerror(errno));
+    return FALSE;
 }
 
 BOOL WINAPI CloseHandle(HANDLE object)

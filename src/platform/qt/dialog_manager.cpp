@@ -55,13 +55,23 @@ public:
     LPARAM lParam;
 };
 
-void CentreOnScreen(QWidget& window)
+}  // namespace
+
+// The whole frame, title bar included, centred on the work area. Until the
+// window manager has framed the window, its frame is the window itself.
+void DialogWindow::CentreOnScreen()
 {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
-    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect area = screen->availableGeometry();
+    QRect frame = frameGeometry();
+    move(area.x() + (area.width() - frame.width()) / 2,
+         area.y() + (area.height() - frame.height()) / 2);
+    centredFrame_ = frame.size();
 }
+
+namespace {
 
 void SetFirstTabStopFocus(DialogWindow& window)
 {
@@ -119,6 +129,11 @@ bool DialogWindow::event(QEvent* event)
     }
     if (event->type() == QEvent::KeyPress && HandleDialogKey(static_cast<QKeyEvent*>(event)))
         return true;
+    // Centred by its window's size before it was shown; again once the window
+    // manager's frame is known.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && centre_ &&
+        frameGeometry().size() != centredFrame_)
+        CentreOnScreen();
     return QWidget::event(event);
 }
 
@@ -200,8 +215,10 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC dia
     else
         window->setFocus(Qt::OtherFocusReason);  // no control gets the focus
     if (!window->ended) {
-        if (dialog.style & DS_CENTER)
-            qtbackend::CentreOnScreen(*window);
+        if (dialog.style & DS_CENTER) {
+            window->centre_ = true;
+            window->CentreOnScreen();
+        }
         window->show();
         window->modalLoop.exec();
     }
@@ -221,6 +238,9 @@ BOOL WINAPI EndDialog(HWND dialog, INT_PTR result)
         return FALSE;
     entry->dialog->result = result;
     entry->dialog->ended = true;
+    // Gone from the screen at once, even while a box's loop runs inside the
+    // dialog's; the modal loop ends when control comes back to it.
+    entry->dialog->hide();
     entry->dialog->modalLoop.exit();
     return TRUE;
 }

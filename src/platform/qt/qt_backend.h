@@ -4,9 +4,20 @@
 
 #include "platform/win32.h"
 
+class QApplication;
+class QIcon;
 class QWidget;
 
 namespace qtbackend {
+
+// Creates Qt's application object for the program: Qt sees no command-line
+// option, LC_NUMERIC stays "C", the window icon is the program's icon group,
+// and a display that cannot be opened ends the process with a message and
+// exit code 1.
+QApplication& StartApplication();
+
+// The first icon group in the embedded resources, or a null icon.
+QIcon ProgramIcon();
 
 QWidget* WidgetOf(HWND window);
 

@@ -49,7 +49,10 @@ public:
     bool ended = false;
     QEventLoop modalLoop;
 
+    bool centre_ = false;  // DS_CENTER
+
     INT_PTR Send(UINT message, WPARAM wParam, LPARAM lParam);
+    void CentreOnScreen();
     void SendCommand(int id, HWND control);
     void AddControl(int id, QWidget* widget);
     void UnregisterAll();
@@ -63,6 +66,23 @@ private:
     bool HandleDialogKey(QKeyEvent* key);
 
     DLGPROC dialogProc_;
+    QSize centredFrame_;
+};
+
+// A group box (BS_GROUPBOX) drawn as Windows draws one.
+class GroupBox : public QWidget {
+public:
+    GroupBox(const QString& title, QWidget* parent);
+    const QString& Title() const { return title_; }
+    void SetTitle(const QString& title);
+    // The y of the frame's top line: the middle of the title's line.
+    int FrameTop() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString title_;
 };
 
 // The extended dialog template of that name in the embedded resources.

@@ -1,8 +1,7 @@
 // The start-up that the Windows C runtime gives a GUI program: run WinMain
 // and end the process with its result.
+#include "platform/qt/qt_backend.h"
 #include "platform/win32.h"
-
-#include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +11,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    qtbackend::StartApplication();
     std::string commandLine;  // the arguments without the program name
     for (int i = 1; i < argc; ++i) {
         if (i > 1)

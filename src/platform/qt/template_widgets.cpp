@@ -1,17 +1,17 @@
 // Widgets from a dialog template: one Qt widget per control, placed by the
 // dialog-unit rule of the template's font.
-#include "platform/common/embedded_resources.h"
 #include "platform/qt/qt_private.h"
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QGroupBox>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <cstdio>
+#include <utility>
 
 namespace qtbackend {
 
@@ -21,12 +21,20 @@ constexpr int kScreenDpi = 96;  // the dpi at which dialog fonts are sized on Wi
 
 enum : std::uint16_t { kAtomButton = 0x0080, kAtomEdit = 0x0081, kAtomStatic = 0x0082 };
 
+// a * b / c rounded to the nearest, halves away from zero, as Windows' MulDiv.
+int MulDiv(int a, int b, int c)
+{
+    long long product = static_cast<long long>(a) * b;
+    long long half = c / 2;
+    return static_cast<int>((product >= 0 ? product + half : product - half) / c);
+}
+
 // Dialog units to pixels by the Windows rule: a horizontal unit is a quarter
 // of the font's average character width, a vertical one an eighth of its height.
 struct DialogUnits {
     int baseX, baseY;
-    int X(int units) const { return units * baseX / 4; }
-    int Y(int units) const { return units * baseY / 8; }
+    int X(int units) const { return MulDiv(units, baseX, 4); }
+    int Y(int units) const { return MulDiv(units, baseY, 8); }
 };
 
 DialogUnits UnitsOf(const QFont& font)
@@ -64,6 +72,15 @@ std::uint16_t ClassAtom(const ResourceName& windowClass)
     return 0;
 }
 
+// Windows paints a read-only edit in the dialog's colour, not the input white.
+void PaintReadOnlyInDialogColour(QWidget* edit)
+{
+    QPalette palette = edit->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Window));
+    edit->setPalette(palette);
+}
+
 QWidget* CreateEdit(const DialogItemTemplate& item, QWidget* parent)
 {
     bool readOnly = item.style & ES_READONLY;
@@ -77,23 +94,23 @@ QWidget* CreateEdit(const DialogItemTemplate& item, QWidget* parent)
                                                                    : Qt::ScrollBarAlwaysOff);
         edit->setFrameShape((item.style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
         edit->setPlainText(TextOf(item.title));
+        if (readOnly)
+            PaintReadOnlyInDialogColour(edit);
         return edit;
     }
     auto* edit = new QLineEdit(TextOf(item.title), parent);
     edit->setReadOnly(readOnly);
     edit->setFrame(item.style & WS_BORDER);
+    if (readOnly)
+        PaintReadOnlyInDialogColour(edit);
     return edit;
 }
 
 QWidget* CreateButton(const DialogItemTemplate& item, QWidget* parent)
 {
     switch (item.style & 0x0F) {
-    case BS_GROUPBOX: {
-        auto* group = new QGroupBox(TextOf(item.title), parent);
-        // A group box lies over the controls it frames and lets clicks through to them.
-        group->setAttribute(Qt::WA_TransparentForMouseEvents);
-        return group;
-    }
+    case BS_GROUPBOX:
+        return new GroupBox(TextOf(item.title), parent);
     case BS_PUSHBUTTON:
     case BS_DEFPUSHBUTTON: {
         auto* button = new QPushButton(TextOf(item.title), parent);
@@ -134,18 +151,39 @@ QWidget* CreateControl(const DialogItemTemplate& item, QWidget* parent)
 
 }  // namespace
 
-bool LoadTemplate(LPCSTR name, DialogTemplate& dialog)
+GroupBox::GroupBox(const QString& title, QWidget* parent) : QWidget(parent), title_(title)
 {
-    try {
-        for (const ResourceEntry& entry : ParseResourceFile(EmbeddedResources()))
-            if (entry.type.Is(kResourceTypeDialog) && entry.name.Is(name)) {
-                dialog = ParseDialogTemplate(entry.data);
-                return true;
-            }
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "Dialog template %s: %s\n", name, error.what());
-    }
-    return false;
+    // It lies over the controls it frames and lets clicks through to them.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+int GroupBox::FrameTop() const
+{
+    return QFontMetrics(font()).height() / 2 - 1;
+}
+
+void GroupBox::SetTitle(const QString& title)
+{
+    title_ = title;
+    update();
+}
+
+// As themed Windows (and Wine) draw it: a one-pixel frame whose top line runs
+// through the middle of the title, broken where the title stands 7 pixels in;
+// the inside is not filled.
+void GroupBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QFontMetrics metrics(font());
+    int top = FrameTop();
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(0, top, width() - 1, height() - 1 - top);
+    if (title_.isEmpty())
+        return;
+    QRect text(7, 0, metrics.horizontalAdvance(title_), metrics.height());
+    painter.fillRect(text.adjusted(-1, 0, 1, 1), palette().color(QPalette::Window));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title_);
 }
 
 void BuildDialog(DialogWindow& window, const DialogTemplate& dialog)
@@ -155,8 +193,14 @@ void BuildDialog(DialogWindow& window, const DialogTemplate& dialog)
     window.setFont(font);
     DialogUnits units = UnitsOf(font);
     window.setFixedSize(units.X(dialog.cx), units.Y(dialog.cy));
+    QString labelBefore;  // the text of the control before, if it is a static label
     for (const DialogItemTemplate& item : dialog.items) {
         QWidget* control = CreateControl(item, &window);
+        // As on Windows, an edit is named by the static label right before it.
+        std::uint16_t atom = ClassAtom(item.windowClass);
+        if (atom == kAtomEdit && !labelBefore.isEmpty())
+            control->setAccessibleName(labelBefore);
+        labelBefore = atom == kAtomStatic ? TextOf(item.title).remove('&') : QString();
         control->setGeometry(units.X(item.x), units.Y(item.y), units.X(item.cx), units.Y(item.cy));
         control->setVisible(item.style & WS_VISIBLE);
         control->lower();  // the first control in the template lies on top

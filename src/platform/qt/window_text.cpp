@@ -3,7 +3,6 @@
 #include "platform/qt/qt_private.h"
 
 #include <QApplication>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,8 +23,8 @@ QByteArray WindowText(QWidget* widget)
         text = multiLine->toPlainText();
     else if (auto* button = qobject_cast<QPushButton*>(widget))
         text = button->text();
-    else if (auto* group = qobject_cast<QGroupBox*>(widget))
-        text = group->title();
+    else if (auto* group = dynamic_cast<qtbackend::GroupBox*>(widget))
+        text = group->Title();
     else if (auto* label = qobject_cast<QLabel*>(widget))
         text = label->text();
     else
@@ -53,8 +52,8 @@ BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text)
         multiLine->setPlainText(value);
     else if (auto* button = qobject_cast<QPushButton*>(widget))
         button->setText(value);
-    else if (auto* group = qobject_cast<QGroupBox*>(widget))
-        group->setTitle(value);
+    else if (auto* group = dynamic_cast<qtbackend::GroupBox*>(widget))
+        group->SetTitle(value);
     else if (auto* label = qobject_cast<QLabel*>(widget))
         label->setText(value);
     else
