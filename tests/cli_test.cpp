@@ -110,6 +110,24 @@ TEST(Cli, PrintsPiDigitsAndVersions)
     EXPECT_TRUE(lines.peek() == EOF) << versions.out;
 }
 
+TEST(Cli, AResultThatCannotBeWrittenFailsTheRun)
+{
+    for (const char* arguments : {"versions >/dev/full", "pi >/dev/full", "factor 15 >&-",
+                                  "--help >&-"}) {
+        SCOPED_TRACE(arguments);
+        // stderr goes to the pipe through fd 3; stdout is as the arguments set it.
+        std::string shell = std::string("'") + MPDEMO_CLI + "' " + arguments;
+        FILE* pipe = popen(("exec 3>&1; " + shell + " 2>&3").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string err;
+        for (int c; (c = std::fgetc(pipe)) != EOF;)
+            err.push_back(static_cast<char>(c));
+        int status = pclose(pipe);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+        EXPECT_NE(err.find("mpdemo-cli: cannot write to standard output"), std::string::npos) << err;
+    }
+}
+
 TEST(Cli, UsageGoesToStdoutOnRequestAndToStderrOnMistakes)
 {
     for (const char* arguments : {"", "--help"}) {

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# The real mpdemo under a virtual X display: it opens its dialog, and a click
-# on "Exit" ends it with exit code 0, also while a factor worker still runs.
+# The real mpdemo under a virtual X display: it opens its dialog with the
+# program's icon and a frame that cannot be resized, minimised or maximised,
+# ignores Qt's own options, and "Exit" ends it with exit code 0, also while a
+# factor worker still runs. Without a usable display it says so in one line
+# and exits with 1; when the display goes away under running workers, it
+# ends without a memory error (this test runs in the sanitizer build too).
 # Usage: e2e_mpdemo.sh PATH_TO_MPDEMO
 set -euo pipefail
 mpdemo=$1
 source "$(dirname "$0")/../scripts/xvfb-dialog.sh"
+fail() { echo "FAIL: $*"; cat "$xd_work/out" 2>/dev/null; exit 1; }
 
 start_xvfb
 
@@ -21,3 +26,57 @@ click $FACTOR_BUTTON  # about a second of search
 click $EXIT_BUTTON
 expect_exit_zero_within 1
 echo "ok: Exit while a factor worker runs ends at once with exit code 0"
+
+# The window as a window manager sees it.
+start_dialog "$mpdemo"
+hints=$(xprop -id "$window" WM_NORMAL_HINTS _MOTIF_WM_HINTS _NET_WM_ICON)
+grep -q "program specified minimum size: 830 by 405" <<<"$hints" || fail "minimum size: $hints"
+grep -q "program specified maximum size: 830 by 405" <<<"$hints" || fail "maximum size: $hints"
+motif=$(sed -n -E 's/^_MOTIF_WM_HINTS.* = (0x[0-9a-f]+), (0x[0-9a-f]+),.*/\1 \2/p' <<<"$hints")
+read -r flags functions <<<"$motif"
+(( flags & 1 )) || fail "no Motif function hints: $motif"
+(( functions & 0x20 )) || fail "no close function: $motif"
+(( (functions & 0x18) == 0 )) || fail "a minimise or maximise function: $motif"
+grep -q "Icon (16 x 16)" <<<"$hints" && grep -q "Icon (48 x 48)" <<<"$hints" ||
+  fail "_NET_WM_ICON lacks the icon group's images"
+click $EXIT_BUTTON
+expect_exit_zero_within 5
+echo "ok: fixed size, only a close box, the program's icon"
+
+# Qt's options are not the program's: -platform and -reverse change nothing.
+start_dialog "$mpdemo" -platform offscreen -reverse
+click $EXIT_BUTTON  # where it is unless the layout were mirrored
+expect_exit_zero_within 5
+echo "ok: -platform offscreen -reverse are ignored"
+
+# No usable display: one line, exit code 1, at once.
+for setting in "DISPLAY=:$(( ${DISPLAY#:} + 37 ))" "DISPLAY=not-a-display" \
+               "DISPLAY= WAYLAND_DISPLAY=no-such-compositor"; do
+  code=0
+  env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$xd_work" $setting \
+    timeout 20 "$mpdemo" >"$xd_work/out" 2>&1 || code=$?
+  [[ $code -eq 1 ]] || fail "$setting: exit code $code"
+  last=$(tail -n 1 "$xd_work/out")
+  [[ $last == "mpdemo: cannot open the display ("*"); mpdemo-cli runs the same jobs in a terminal." ]] ||
+    fail "$setting: $last"
+  ! grep -q "^qt\." "$xd_work/out" || fail "$setting: Qt's own messages shown"
+done
+echo "ok: no usable display gives one line and exit code 1"
+
+# The display goes away while workers run.
+start_dialog "$mpdemo"
+click $NUMBER_FIELD
+xdotool key --window "$window" ctrl+a
+xdotool type --window "$window" 2100000000000634100000000003293
+for _ in 1 2 3; do click $FACTOR_BUTTON; done
+{ kill -9 "$xvfb_pid" && wait "$xvfb_pid"; } 2>/dev/null || true
+xvfb_pid=
+for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "still running after the display went away"
+code=0
+wait "$app_pid" || code=$?
+app_pid=
+(( code < 128 )) || fail "ended by signal $(( code - 128 )) when the display went away"
+! grep -q -E "AddressSanitizer|runtime error|ThreadSanitizer" "$xd_work/out" ||
+  fail "memory error when the display went away"
+echo "ok: the display going away under running workers ends the program cleanly (exit code $code)"

@@ -6,6 +6,7 @@
 #include "frontend/factor_worker.h"
 #include "texts.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -86,14 +87,8 @@ int CalculatePi()
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int RunCommand(int argc, char** argv)
 {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    g_counterFrequency = frequency.QuadPart;
-
     std::string_view command = argc > 1 ? argv[1] : "--help";
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);
@@ -107,4 +102,25 @@ int main(int argc, char** argv)
         return CalculatePi();
     std::fputs(kUsage, stderr);
     return 2;
+}
+
+// A result that did not reach its reader (a full disk, a closed pipe) is a failure.
+int CheckOutputWritten(int result)
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return result;
+    std::fprintf(stderr, "mpdemo-cli: cannot write to standard output: %s\n",
+                 errno ? std::strerror(errno) : "write error");
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    g_counterFrequency = frequency.QuadPart;
+    return CheckOutputWritten(RunCommand(argc, argv));
 }

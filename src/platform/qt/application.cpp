@@ -5,6 +5,7 @@
 #include "platform/qt/qt_private.h"
 
 #include <QApplication>
+#include <QStringList>
 
 #include <clocale>
 #include <cstdio>
@@ -19,25 +20,22 @@ int g_qtArgc = 1;
 char g_programName[] = "mpdemo";
 char* g_qtArgv[] = {g_programName, nullptr};
 
-QtMessageHandler g_qtHandler = nullptr;
+// What Qt says while it starts: shown if it starts, summed up in one line if not.
+QStringList* g_startupMessages = nullptr;
 
-// Qt reports a platform it cannot start with a fatal message, then aborts.
 void ExitOnPlatformFailure(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type != QtFatalMsg) {
-        if (g_qtHandler)
-            g_qtHandler(type, context, text);
-        else
-            std::fprintf(stderr, "%s\n", qPrintable(text));
+        g_startupMessages->append(text);
         return;
     }
-    std::string first = text.toStdString();
-    first = first.substr(0, first.find('\n'));
-    std::fprintf(stderr,
-                 "mpdemo: cannot open the display (%s). mpdemo-cli runs the same jobs in a "
-                 "terminal.\n",
-                 first.c_str());
+    // Qt cannot start its platform (no display, a stale or malformed one, no
+    // compositor) and would abort: say what failed, and end.
+    QString reason = g_startupMessages->isEmpty() ? text : g_startupMessages->first();
+    std::fprintf(stderr, "mpdemo: cannot open the display (%s); mpdemo-cli runs the same jobs "
+                         "in a terminal.\n", qPrintable(reason.section('\n', 0, 0)));
     std::fflush(stderr);
+    (void)context;
     std::_Exit(1);
 }
 
@@ -47,9 +45,14 @@ namespace qtbackend {
 
 QApplication& StartApplication()
 {
-    g_qtHandler = qInstallMessageHandler(ExitOnPlatformFailure);
+    QStringList messages;
+    g_startupMessages = &messages;
+    QtMessageHandler previous = qInstallMessageHandler(ExitOnPlatformFailure);
     auto* application = new QApplication(g_qtArgc, g_qtArgv);  // lives as long as the process
-    qInstallMessageHandler(g_qtHandler);
+    qInstallMessageHandler(previous);
+    g_startupMessages = nullptr;
+    for (const QString& message : messages)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
     // Qt sets the user's locale, which would print "0,325165" as the time.
     std::setlocale(LC_NUMERIC, "C");
     if (QIcon icon = ProgramIcon(); !icon.isNull())

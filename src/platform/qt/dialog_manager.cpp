@@ -17,7 +17,7 @@
 
 namespace qtbackend {
 
-HandleRegistry<WindowEntry> g_windows;
+HandleRegistry<WindowEntry>& g_windows = *new HandleRegistry<WindowEntry>;
 
 QWidget* WidgetFor(HWND window)
 {

@@ -22,7 +22,9 @@ struct WindowEntry {
     DialogWindow* dialog;  // the dialog the window belongs to (itself for a dialog)
 };
 
-extern HandleRegistry<WindowEntry> g_windows;
+// Never destroyed: a worker may post while the process exits (as it does when
+// the display goes away) and static destructors run.
+extern HandleRegistry<WindowEntry>& g_windows;
 
 // The widget behind a handle, or null for a handle that names no live window.
 QWidget* WidgetFor(HWND window);

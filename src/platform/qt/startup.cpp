@@ -12,6 +12,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
 int main(int argc, char** argv)
 {
     qtbackend::StartApplication();
+    // Qt calls exit() when the display goes away. Like the program's own end
+    // below, that ends the process at once: static destructors would pull
+    // the window table and Qt's globals from under workers that still post.
+    on_exit(
+        [](int status, void*) {
+            std::fflush(nullptr);
+            std::_Exit(status);
+        },
+        nullptr);
     std::string commandLine;  // the arguments without the program name
     for (int i = 1; i < argc; ++i) {
         if (i > 1)
