@@ -11,7 +11,7 @@ packages=(
   fonts-liberation                    # metric-compatible Arial for the dialog font
   libgtest-dev libbenchmark-dev       # tests and benchmarks
   libxcb1-dev                         # the start-up benchmark watches the X display
-  xvfb xdotool x11-utils              # the end-to-end run of the dialog under a virtual display
+  xvfb xdotool x11-utils openbox      # the end-to-end run of the dialog under a virtual display
   qt6-wayland                         # the dialog in a Wayland-only session
   locales                             # the German-locale test compiles de_DE privately
   g++-mingw-w64-x86-64-posix          # the Windows program and its compile check

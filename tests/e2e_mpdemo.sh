@@ -5,6 +5,7 @@
 # factor worker still runs. Without a usable display it says so in one line
 # and exits with 1; when the display goes away under running workers, it
 # ends without a memory error (this test runs in the sanitizer build too).
+# Under openbox, its whole frame is centred on the screen.
 # Usage: e2e_mpdemo.sh PATH_TO_MPDEMO
 set -euo pipefail
 mpdemo=$1
@@ -62,6 +63,26 @@ for setting in "DISPLAY=:$(( ${DISPLAY#:} + 37 ))" "DISPLAY=not-a-display" \
   ! grep -q "^qt\." "$xd_work/out" || fail "$setting: Qt's own messages shown"
 done
 echo "ok: no usable display gives one line and exit code 1"
+
+# Under a window manager the whole frame, title bar included, is centred.
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+sleep 1
+start_dialog "$mpdemo"
+sleep 0.5
+read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS |
+  sed -n -E 's/.* = ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)/\1 \2 \3 \4/p')
+[[ -n ${bottom:-} ]] || fail "openbox gave the window no frame"
+eval "$(xwininfo -id "$window" | sed -n -E 's/^ +Absolute upper-left ([XY]): +(-?[0-9]+)/client_\1=\2/p')"
+frame_x=$(( client_X - left )) frame_y=$(( client_Y - top ))
+want_x=$(( (1024 - (830 + left + right)) / 2 )) want_y=$(( (768 - (405 + top + bottom)) / 2 ))
+(( frame_x == want_x && frame_y == want_y )) ||
+  fail "frame at $frame_x,$frame_y, centred would be $want_x,$want_y"
+click $EXIT_BUTTON
+expect_exit_zero_within 5
+kill "$wm_pid"
+wait "$wm_pid" 2>/dev/null || true
+echo "ok: under openbox the frame is centred on the screen"
 
 # The display goes away while workers run.
 start_dialog "$mpdemo"

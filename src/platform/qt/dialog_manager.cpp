@@ -131,7 +131,7 @@ bool DialogWindow::event(QEvent* event)
         return true;
     // Centred by its window's size before it was shown; again once the window
     // manager's frame is known.
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && centre_ &&
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && centreOnScreen &&
         frameGeometry().size() != centredFrame_)
         CentreOnScreen();
     return QWidget::event(event);
@@ -216,7 +216,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC dia
         window->setFocus(Qt::OtherFocusReason);  // no control gets the focus
     if (!window->ended) {
         if (dialog.style & DS_CENTER) {
-            window->centre_ = true;
+            window->centreOnScreen = true;
             window->CentreOnScreen();
         }
         window->show();

@@ -51,7 +51,7 @@ public:
     bool ended = false;
     QEventLoop modalLoop;
 
-    bool centre_ = false;  // DS_CENTER
+    bool centreOnScreen = false;  // DS_CENTER
 
     INT_PTR Send(UINT message, WPARAM wParam, LPARAM lParam);
     void CentreOnScreen();
