@@ -575,7 +575,7 @@ int main(int argc, char** argv)
     // No display needed; CTest sets this too, but test discovery runs us bare.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qtbackend::StartApplication();
+    std::unique_ptr<QApplication> application = qtbackend::StartApplication();
     ::testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     // Let factor workers of the tests finish before the process tears down.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -43,12 +44,12 @@ void ExitOnPlatformFailure(QtMsgType type, const QMessageLogContext& context, co
 
 namespace qtbackend {
 
-QApplication& StartApplication()
+std::unique_ptr<QApplication> StartApplication()
 {
     QStringList messages;
     g_startupMessages = &messages;
     QtMessageHandler previous = qInstallMessageHandler(ExitOnPlatformFailure);
-    auto* application = new QApplication(g_qtArgc, g_qtArgv);  // lives as long as the process
+    auto application = std::make_unique<QApplication>(g_qtArgc, g_qtArgv);
     qInstallMessageHandler(previous);
     g_startupMessages = nullptr;
     for (const QString& message : messages)
@@ -57,7 +58,7 @@ QApplication& StartApplication()
     std::setlocale(LC_NUMERIC, "C");
     if (QIcon icon = ProgramIcon(); !icon.isNull())
         QApplication::setWindowIcon(icon);
-    return *application;
+    return application;
 }
 
 }  // namespace qtbackend

@@ -4,6 +4,8 @@
 
 #include "platform/win32.h"
 
+#include <memory>
+
 class QApplication;
 class QIcon;
 class QWidget;
@@ -14,7 +16,7 @@ namespace qtbackend {
 // option, LC_NUMERIC stays "C", the window icon is the program's icon group,
 // and a display that cannot be opened ends the process with a message and
 // exit code 1.
-QApplication& StartApplication();
+std::unique_ptr<QApplication> StartApplication();
 
 // The first icon group in the embedded resources, or a null icon.
 QIcon ProgramIcon();

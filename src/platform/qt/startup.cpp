@@ -3,6 +3,8 @@
 #include "platform/qt/qt_backend.h"
 #include "platform/win32.h"
 
+#include <QApplication>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,7 +13,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
 
 int main(int argc, char** argv)
 {
-    qtbackend::StartApplication();
+    // Never destroyed: the process ends below without Qt's teardown.
+    std::unique_ptr<QApplication> application = qtbackend::StartApplication();
     // Qt calls exit() when the display goes away. Like the program's own end
     // below, that ends the process at once: static destructors would pull
     // the window table and Qt's globals from under workers that still post.
