@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev                        # the dialog's window system on Linux
   llvm-14 clang-14                    # llvm-rc compiles the resource script, through clang's preprocessor
   fonts-liberation                    # metric-compatible Arial for the dialog font
+  nlohmann-json3-dev                  # mpdemo-cli --json
   libgtest-dev libbenchmark-dev       # tests and benchmarks
   libxcb1-dev                         # the start-up benchmark watches the X display
   xvfb xdotool x11-utils openbox      # the end-to-end run of the dialog under a virtual display

@@ -2,7 +2,10 @@
 #include "test_data.h"
 #include "time_text.h"
 
+#include "jobs/jobs.h"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cctype>
 #include <cstdlib>
@@ -12,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include <gmp.h>
+#include <mpfr.h>
 #include <sys/wait.h>
 
 namespace {
@@ -29,19 +34,25 @@ std::string ReadWhole(const std::filesystem::path& path)
     return text.str();
 }
 
-// arguments are passed through the shell: quote them in the call.
-CliRun RunCli(const std::string& arguments)
+// command is run by the shell, its standard output and error collected.
+CliRun RunCliCommand(const std::string& shellCommand)
 {
     auto dir = std::filesystem::temp_directory_path() /
                ("mpdemo-cli-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    std::string command = std::string("'") + MPDEMO_CLI + "' " + arguments + " >'" +
-                          (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+    std::string command = shellCommand + " >'" + (dir / "out").string() + "' 2>'" +
+                          (dir / "err").string() + "'";
     int status = std::system(command.c_str());
     CliRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWhole(dir / "out"),
             ReadWhole(dir / "err")};
     std::filesystem::remove_all(dir);
     return run;
+}
+
+// arguments are passed through the shell: quote them in the call.
+CliRun RunCli(const std::string& arguments)
+{
+    return RunCliCommand(std::string("'") + MPDEMO_CLI + "' " + arguments);
 }
 
 // "Time (s): " + fixed-point seconds with exactly six decimals + newline
@@ -126,6 +137,124 @@ TEST(Cli, AResultThatCannotBeWrittenFailsTheRun)
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
         EXPECT_NE(err.find("mpdemo-cli: cannot write to standard output"), std::string::npos) << err;
     }
+}
+
+// "Time (s): min X median Y max Z over N runs", each a "%f" text, in order.
+bool IsRepeatedTimeLine(const std::string& text, int runs)
+{
+    std::istringstream words(text);
+    std::string time, seconds, min, x, median, y, max, z, over, n, unit;
+    words >> time >> seconds >> min >> x >> median >> y >> max >> z >> over >> n >> unit;
+    return time == "Time" && seconds == "(s):" && min == "min" && median == "median" &&
+           max == "max" && over == "over" && n == std::to_string(runs) && unit == "runs" &&
+           IsTimeText(x) && IsTimeText(y) && IsTimeText(z) && std::stod(x) <= std::stod(y) &&
+           std::stod(y) <= std::stod(z) && text.back() == '\n' && (words >> std::ws).eof();
+}
+
+TEST(Cli, RepeatPrintsTheResultOnceAndTheSpreadOfTheTimes)
+{
+    CliRun factor = RunCli("--repeat 3 factor");
+    EXPECT_EQ(factor.exitCode, 0);
+    EXPECT_EQ(factor.out, "5828330850547\n");
+    EXPECT_TRUE(IsRepeatedTimeLine(factor.err, 3)) << factor.err;
+
+    CliRun pi = RunCli("pi --repeat 4");
+    EXPECT_EQ(pi.exitCode, 0);
+    EXPECT_EQ(pi.out, ReadPiReference() + "\n");
+    EXPECT_TRUE(IsRepeatedTimeLine(pi.err, 4)) << pi.err;
+
+    for (const char* wrong : {"--repeat 0 pi", "--repeat x pi", "--repeat pi", "--repeat 2 versions",
+                              "--timeout 1 pi", "--timeout -1 factor", "--frobnicate pi"}) {
+        CliRun run = RunCli(wrong);
+        EXPECT_EQ(run.exitCode, 2) << wrong;
+        EXPECT_NE(run.err.find("Usage: mpdemo-cli"), std::string::npos) << wrong;
+    }
+}
+
+TEST(Cli, JsonIsOneObjectWithTheResultTimesAndVersions)
+{
+    CliRun factor = RunCli("--json --repeat 2 factor ' 15'");
+    EXPECT_EQ(factor.exitCode, 0);
+    nlohmann::json report = nlohmann::json::parse(factor.out);  // throws on anything else
+    EXPECT_EQ(report["command"], "factor");
+    EXPECT_EQ(report["input"], " 15");
+    EXPECT_EQ(report["result"], "3");
+    ASSERT_EQ(report["seconds"].size(), 2u);
+    EXPECT_GE(report["seconds"][0].get<double>(), 0.0);
+    EXPECT_EQ(report["versions"]["mpfr"], mpfr_get_version());
+    EXPECT_EQ(report["versions"]["mpir"], IntegerLibraryVersion());
+    EXPECT_EQ(report["versions"]["gmp"], gmp_version);
+    EXPECT_FALSE(report.contains("error"));
+
+    CliRun pi = RunCli("--json pi");
+    EXPECT_EQ(pi.exitCode, 0);
+    report = nlohmann::json::parse(pi.out);
+    EXPECT_EQ(report["result"], ReadPiReference());
+    EXPECT_FALSE(report.contains("input"));
+
+    CliRun versions = RunCli("versions --json");
+    EXPECT_EQ(nlohmann::json::parse(versions.out)["versions"]["gmp"], gmp_version);
+
+    // An error keeps its exit code, and says what the box said.
+    const std::pair<const char*, const char*> errors[] = {
+        {"--json factor 97", "Number is prime"},
+        {"--json factor 1.5", "Pollard's Rho error"},
+        {"--json factor 1234567890123456789012345678901234567890123456789012345678901234567890"
+         "1234567890123456789012345678901234567890123456789012345678901234567890",
+         "Number too big for Pollard's Rho"}};
+    for (const auto& [arguments, error] : errors) {
+        CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.exitCode, 1) << arguments;
+        report = nlohmann::json::parse(run.out);
+        EXPECT_EQ(report["error"], error);
+        EXPECT_FALSE(report.contains("result"));
+    }
+}
+
+// About two seconds of search (tests/data/factor_cases.txt has quicker ones).
+constexpr const char* kSlowNumber = "2100000000000634100000000003293";
+
+TEST(Cli, TimeoutEndsAHopelessSearchWith124)
+{
+    CliRun run = RunCli(std::string("--timeout 0.3 factor ") + kSlowNumber);
+    EXPECT_EQ(run.exitCode, 124);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "No divisor found within 0.3 s\n");
+
+    CliRun json = RunCli(std::string("--json --timeout 0.3 factor ") + kSlowNumber);
+    EXPECT_EQ(json.exitCode, 124);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["error"], "No divisor found within 0.3 s");
+
+    CliRun inTime = RunCli("--timeout 30 factor 15");
+    EXPECT_EQ(inTime.exitCode, 0);
+    EXPECT_EQ(inTime.out, "3\n");
+}
+
+TEST(Cli, SignOfLifeOnlyOnATerminal)
+{
+    CliRun file = RunCli(std::string("factor ") + kSlowNumber);
+    EXPECT_EQ(file.exitCode, 0);
+    EXPECT_EQ(file.err.find("Working"), std::string::npos) << file.err;
+    EXPECT_TRUE(IsTimeLine(file.err)) << file.err;
+
+    // script(1) gives the program a terminal; what it wrote comes back here.
+    CliRun terminal = RunCliCommand(std::string("script -qec \"'") + MPDEMO_CLI + "' factor " +
+                                    kSlowNumber + "\" /dev/null");
+    EXPECT_EQ(terminal.exitCode, 0);
+    EXPECT_NE(terminal.out.find("\rWorking... 1 s"), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("\r\033[KTime (s): "), std::string::npos) << "erased before the result";
+}
+
+TEST(Cli, HelpAndVersionInTheFormManPagesAreMadeFrom)
+{
+    CliRun help = RunCli("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: mpdemo-cli [OPTION]... COMMAND\n", 0), 0u) << help.out;
+    for (const char* option : {"--repeat N", "--json", "--timeout S", "--help", "--version"})
+        EXPECT_NE(help.out.find("\n  " + std::string(option)), std::string::npos) << option;
+    CliRun version = RunCli("--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("mpdemo-cli (mpdemo) " MPDEMO_VERSION "\n", 0), 0u) << version.out;
 }
 
 TEST(Cli, UsageGoesToStdoutOnRequestAndToStderrOnMistakes)

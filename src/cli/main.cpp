@@ -1,79 +1,209 @@
 // mpdemo-cli: the dialog's jobs from a terminal, on the console backend.
+#include "frontend/elapsed_time.h"
+#include "frontend/factor_worker.h"
 #include "jobs/jobs.h"
 #include "jobs/pi_job.h"
 #include "platform/console/console_backend.h"
-#include "frontend/elapsed_time.h"
-#include "frontend/factor_worker.h"
 #include "texts.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <gmp.h>
 #include <mpfr.h>
+#include <unistd.h>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr const char* kUsage =
-    "Usage: mpdemo-cli COMMAND\n"
+    "Usage: mpdemo-cli [OPTION]... COMMAND\n"
     "Runs the jobs of the MPIR and MPFR tests dialog in a terminal.\n"
     "\n"
     "Commands:\n"
-    "  versions       the library versions\n"
-    "  factor [TEXT]  a non-trivial divisor of TEXT (default "
+    "  versions         the library versions\n"
+    "  factor [TEXT]    a non-trivial divisor of TEXT (default "
     "28156293808444714733245429)\n"
-    "  pi             the 498 digits of the integer part of pi^1000\n"
+    "  pi               the 498 digits of the integer part of pi^1000\n"
     "\n"
-    "Results go to standard output, the elapsed time and errors to standard error.\n";
+    "Options:\n"
+    "  --repeat N       run factor or pi N times; the time line gives min, median, max\n"
+    "  --json           print one JSON object on standard output instead\n"
+    "  --timeout S      give up factor after S seconds, with exit code 124\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "Results go to standard output, the elapsed time and errors to standard error.\n"
+    "Exit status: 0 on success, 1 when the job fails, 2 for a wrong command line,\n"
+    "124 when --timeout runs out.\n";
 
-void PrintElapsedTime()
+constexpr int kTimedOut = 124;
+constexpr int kMaxRepeat = 1000000;
+
+struct Options {
+    bool json = false;
+    int repeat = 0;                      // 0: one run, with the one-line time
+    std::optional<double> timeout;       // seconds
+    std::string timeoutText;             // as typed, for the message
+    std::vector<std::string> arguments;  // the command and its TEXT
+};
+
+// What a command did: the result, each run's seconds, or what went wrong.
+struct Outcome {
+    int exitCode = 0;
+    std::string result;
+    std::vector<double> seconds;
+    std::string error;
+    bool errorShown = false;  // as a box, which the console backend writes to stderr
+};
+
+bool ParsePositiveInt(const char* text, int& value)
 {
-    g_counterEnd = ReadPerformanceCounter();
-    char timeText[kTimeTextSize];
-    FormatElapsedTime(timeText, sizeof timeText);
-    std::fprintf(stderr, "Time (s): %s\n", timeText);
+    char* end = nullptr;
+    errno = 0;
+    long parsed = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || parsed < 1 || parsed > kMaxRepeat)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
 }
 
-int ShowVersions()
+bool ParsePositiveSeconds(const char* text, double& value)
 {
-    std::printf("MPFR Version: %s\n", mpfr_get_version());
-    std::printf("MPIR Version: %s\n", IntegerLibraryVersion());
-    std::printf("GMP Compatible Version: %s\n", gmp_version);
-    return 0;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text, &end);
+    return !errno && end != text && !*end && value > 0 && value < 1e9;
 }
 
-// Starts the worker as the dialog does, then waits for its notice; without
-// one the job has already reported its error box on standard error.
-int Factor(const char* numberText)
+// Options and arguments in any order. Words that start with "--" are
+// options; anything else, a negative number too, is an argument.
+std::optional<Options> ParseCommandLine(int argc, char** argv)
 {
-    if (std::strlen(numberText) > static_cast<std::size_t>(kLongestNumberText)) {
-        std::fprintf(stderr, "%s\n", kNumberTooLongText);
-        return 1;
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view word = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (word == "--json") {
+            options.json = true;
+        } else if (word == "--repeat") {
+            const char* count = value();
+            if (!count || !ParsePositiveInt(count, options.repeat))
+                return std::nullopt;
+        } else if (word == "--timeout") {
+            const char* seconds = value();
+            double parsed;
+            if (!seconds || !ParsePositiveSeconds(seconds, parsed))
+                return std::nullopt;
+            options.timeout = parsed;
+            options.timeoutText = seconds;
+        } else if (word.size() > 2 && word.substr(0, 2) == "--") {
+            return std::nullopt;
+        } else {
+            options.arguments.emplace_back(word);
+        }
     }
+    return options;
+}
+
+bool StderrIsATerminal()
+{
+    return isatty(STDERR_FILENO) == 1;
+}
+
+// "Working... 12 s" on one line of a terminal while a job runs; erased when done.
+class SignOfLife {
+public:
+    explicit SignOfLife(Clock::time_point start) : start_(start), enabled_(StderrIsATerminal()) {}
+    ~SignOfLife()
+    {
+        if (shown_)
+            std::fputs("\r\033[K", stderr);
+    }
+    Clock::time_point NextUpdate() const { return start_ + std::chrono::seconds(seconds_ + 1); }
+    void Update()
+    {
+        ++seconds_;
+        if (!enabled_)
+            return;
+        std::fprintf(stderr, "\rWorking... %d s", seconds_);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+
+private:
+    Clock::time_point start_;
+    bool enabled_;
+    bool shown_ = false;
+    int seconds_ = 0;
+};
+
+std::string LastBoxText()
+{
+    std::vector<console::MessageBoxRecord> boxes = console::TakeMessageBoxes();
+    return boxes.empty() ? std::string() : boxes.back().text;
+}
+
+// One factor job, started as the dialog starts it; the notice ends the wait,
+// and without one the job has shown its error box (on standard error).
+Outcome FactorOnce(const std::string& numberText, const Options& options)
+{
+    Outcome outcome;
     HWND window = console::CreateMessageWindow();
-    if (!StartFactorWorker(window, numberText)) {
+    if (!StartFactorWorker(window, numberText.c_str())) {
         console::DestroyMessageWindow(window);
-        std::fprintf(stderr, "Cannot start the factor thread\n");
-        return 1;
+        return {1, "", {}, "Cannot start the factor thread"};
     }
-    UINT message;
-    bool done = console::WaitForMessage(window, message) && message == WM_FACTOR_DONE;
-    if (done) {
-        PrintElapsedTime();
+    Clock::time_point start = Clock::now();
+    std::optional<Clock::time_point> giveUp;
+    if (options.timeout)
+        giveUp = start + std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double>(*options.timeout));
+    SignOfLife signOfLife(start);
+    UINT message = 0;
+    console::WaitResult waited;
+    for (;;) {
+        Clock::time_point until = signOfLife.NextUpdate();
+        if (giveUp)
+            until = std::min(until, *giveUp);
+        waited = console::WaitForMessageUntil(window, message, until);
+        if (waited != console::WaitResult::TimedOut)
+            break;
+        if (giveUp && Clock::now() >= *giveUp)
+            return {kTimedOut, "", {}, "No divisor found within " + options.timeoutText + " s"};
+        signOfLife.Update();
+    }
+    if (waited == console::WaitResult::Message && message == WM_FACTOR_DONE) {
+        g_counterEnd = ReadPerformanceCounter();
+        outcome.seconds.push_back(ElapsedSeconds());
         std::lock_guard<std::mutex> guard(g_factorTextLock);
-        std::printf("%s\n", g_factorText);
+        outcome.result = g_factorText;
+    } else {
+        outcome.exitCode = 1;
+        outcome.error = LastBoxText();
+        outcome.errorShown = true;
     }
-    // Let the worker finish its clean-up before the process ends.
+    // Let the worker finish its clean-up before the next run or the end.
     while (console::WaitForMessage(window, message)) {
     }
     console::DestroyMessageWindow(window);
-    return done ? 0 : 1;
+    return outcome;
 }
 
-int CalculatePi()
+Outcome PiOnce()
 {
+    Outcome outcome;
     HWND window = console::CreateMessageWindow();
     g_counterStart.store(ReadPerformanceCounter());
     CalculatePiDigits(window);
@@ -81,27 +211,167 @@ int CalculatePi()
     bool done = console::PeekMessage(window, message) && message == WM_PI_DONE;
     console::DestroyMessageWindow(window);
     if (!done)
-        return 1;
-    PrintElapsedTime();
-    std::printf("%s\n", g_piDigits);
+        return {1, "", {}, "No notice from the pi job"};
+    g_counterEnd = ReadPerformanceCounter();
+    outcome.seconds.push_back(ElapsedSeconds());
+    outcome.result = g_piDigits;
+    return outcome;
+}
+
+// The same job runs after run, as one run does; the result is the last one's.
+template <typename Job>
+Outcome Repeat(int runs, Job job)
+{
+    Outcome all;
+    for (int run = 0; run < runs; ++run) {
+        Outcome one = job();
+        all.exitCode = one.exitCode;
+        all.result = one.result;
+        all.error = one.error;
+        all.errorShown = one.errorShown;
+        all.seconds.insert(all.seconds.end(), one.seconds.begin(), one.seconds.end());
+        if (one.exitCode != 0)
+            break;
+    }
+    return all;
+}
+
+std::string Seconds(double seconds)
+{
+    char text[kTimeTextSize];
+    FormatSeconds(text, sizeof text, seconds);
+    return text;
+}
+
+void PrintTimes(const std::vector<double>& seconds, bool repeated)
+{
+    if (!repeated) {
+        std::fprintf(stderr, "Time (s): %s\n", Seconds(seconds.front()).c_str());
+        return;
+    }
+    std::vector<double> sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    std::size_t n = sorted.size();
+    double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    std::fprintf(stderr, "Time (s): min %s median %s max %s over %zu runs\n",
+                 Seconds(sorted.front()).c_str(), Seconds(median).c_str(),
+                 Seconds(sorted.back()).c_str(), n);
+}
+
+nlohmann::json Versions()
+{
+    return {{"mpfr", mpfr_get_version()}, {"mpir", IntegerLibraryVersion()}, {"gmp", gmp_version}};
+}
+
+int Report(const std::string& command, const std::optional<std::string>& input,
+           const Outcome& outcome, const Options& options)
+{
+    if (options.json) {
+        nlohmann::json report = {{"command", command}};
+        if (input)
+            report["input"] = *input;
+        if (outcome.exitCode == 0)
+            report["result"] = outcome.result;
+        else
+            report["error"] = outcome.error;
+        report["seconds"] = outcome.seconds;
+        report["versions"] = Versions();
+        // Texts are single bytes as the program shows them; others become U+FFFD.
+        std::puts(report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+        return outcome.exitCode;
+    }
+    if (outcome.exitCode != 0) {
+        if (!outcome.errorShown)
+            std::fprintf(stderr, "%s\n", outcome.error.c_str());
+        return outcome.exitCode;
+    }
+    PrintTimes(outcome.seconds, options.repeat > 0);
+    std::printf("%s\n", outcome.result.c_str());
     return 0;
+}
+
+int ShowVersions(const Options& options)
+{
+    if (options.json) {
+        nlohmann::json report = {{"command", "versions"}, {"versions", Versions()}};
+        std::puts(report.dump().c_str());
+        return 0;
+    }
+    std::printf("MPFR Version: %s\n", mpfr_get_version());
+    std::printf("MPIR Version: %s\n", IntegerLibraryVersion());
+    std::printf("GMP Compatible Version: %s\n", gmp_version);
+    return 0;
+}
+
+int Factor(const std::string& numberText, const Options& options)
+{
+    if (numberText.size() > static_cast<std::size_t>(kLongestNumberText))
+        return Report("factor", numberText, {1, "", {}, kNumberTooLongText}, options);
+    int runs = std::max(options.repeat, 1);
+    Outcome outcome = Repeat(runs, [&] { return FactorOnce(numberText, options); });
+    if (outcome.exitCode == kTimedOut) {
+        Report("factor", numberText, outcome, options);
+        // The worker cannot be cancelled; the process ends under it.
+        std::fflush(nullptr);
+        std::_Exit(kTimedOut);
+    }
+    return Report("factor", numberText, outcome, options);
+}
+
+int CalculatePi(const Options& options)
+{
+    Outcome outcome = Repeat(std::max(options.repeat, 1), PiOnce);
+    return Report("pi", std::nullopt, outcome, options);
+}
+
+int ShowVersion()
+{
+    std::printf("mpdemo-cli (mpdemo) %s\n"
+                "Copyright (C) 2026 The mpdemo developers.\n"
+                "License MIT: the LICENSE file that comes with it.\n"
+                "Built with GMP %s and MPFR %s.\n",
+                MPDEMO_VERSION, gmp_version, mpfr_get_version());
+    return 0;
+}
+
+int Usage()
+{
+    std::fputs(kUsage, stderr);
+    return 2;
 }
 
 int RunCommand(int argc, char** argv)
 {
-    std::string_view command = argc > 1 ? argv[1] : "--help";
-    if (command == "--help" || command == "-h" || command == "help") {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view word = argv[i];
+        if (word == "--help" || word == "-h" || (i == 1 && word == "help")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (word == "--version")
+            return ShowVersion();
+    }
+    std::optional<Options> options = ParseCommandLine(argc, argv);
+    if (!options)
+        return Usage();
+    const std::vector<std::string>& words = options->arguments;
+    if (words.empty()) {
+        if (argc > 1)
+            return Usage();
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (command == "versions" && argc == 2)
-        return ShowVersions();
-    if (command == "factor" && argc <= 3)
-        return Factor(argc == 3 ? argv[2] : kDefaultNumberText);
-    if (command == "pi" && argc == 2)
-        return CalculatePi();
-    std::fputs(kUsage, stderr);
-    return 2;
+    const std::string& command = words[0];
+    bool timed = command == "factor" || command == "pi";
+    if ((options->repeat && !timed) || (options->timeout && command != "factor"))
+        return Usage();
+    if (command == "versions" && words.size() == 1)
+        return ShowVersions(*options);
+    if (command == "factor" && words.size() <= 2)
+        return Factor(words.size() == 2 ? words[1] : kDefaultNumberText, *options);
+    if (command == "pi" && words.size() == 1)
+        return CalculatePi(*options);
+    return Usage();
 }
 
 // A result that did not reach its reader (a full disk, a closed pipe) is a failure.

@@ -4,13 +4,21 @@
 
 #include <cstdio>
 
+double ElapsedSeconds()
+{
+    LONGLONG start = g_counterStart.load();
+    if (start == 0 || g_counterEnd == 0)
+        return 0.0;
+    LONGLONG ticks = g_counterEnd - start;
+    return static_cast<double>(ticks) / static_cast<double>(g_counterFrequency);
+}
+
+void FormatSeconds(char* text, std::size_t size, double seconds)
+{
+    sprintf_s(text, size, "%f", seconds);
+}
+
 void FormatElapsedTime(char* text, std::size_t size)
 {
-    double seconds = 0.0;
-    LONGLONG start = g_counterStart.load();
-    if (start != 0 && g_counterEnd != 0) {
-        LONGLONG ticks = g_counterEnd - start;
-        seconds = static_cast<double>(ticks) / static_cast<double>(g_counterFrequency);
-    }
-    sprintf_s(text, size, "%f", seconds);
+    FormatSeconds(text, size, ElapsedSeconds());
 }

@@ -38,6 +38,12 @@ void WakeWaiters()
     g_state.queuesChanged.notify_all();
 }
 
+// A thread posts before it ends, so once none runs the queue is final.
+bool MessageOrNoneToCome(const MessageQueue& queue)
+{
+    return !queue.messages.empty() || RunningThreadCount() == 0;
+}
+
 bool TakeFront(MessageQueue& queue, UINT& message)
 {
     if (queue.messages.empty())
@@ -62,16 +68,27 @@ void DestroyMessageWindow(HWND window)
     g_state.windows.Remove(window);
 }
 
+WaitResult WaitForMessageUntil(HWND window, UINT& message,
+                               std::chrono::steady_clock::time_point deadline)
+{
+    auto queue = g_state.windows.Find(window);
+    if (!queue)
+        return WaitResult::NoMoreMessages;
+    std::unique_lock<std::mutex> guard(g_state.queuesLock);
+    bool woken = g_state.queuesChanged.wait_until(guard, deadline,
+                                                  [&] { return MessageOrNoneToCome(**queue); });
+    if (!woken)
+        return WaitResult::TimedOut;
+    return TakeFront(**queue, message) ? WaitResult::Message : WaitResult::NoMoreMessages;
+}
+
 bool WaitForMessage(HWND window, UINT& message)
 {
     auto queue = g_state.windows.Find(window);
     if (!queue)
         return false;
     std::unique_lock<std::mutex> guard(g_state.queuesLock);
-    // A thread posts before it ends, so once none runs the queue is final.
-    g_state.queuesChanged.wait(guard, [&] {
-        return !(*queue)->messages.empty() || RunningThreadCount() == 0;
-    });
+    g_state.queuesChanged.wait(guard, [&] { return MessageOrNoneToCome(**queue); });
     return TakeFront(**queue, message);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/win32.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ void DestroyMessageWindow(HWND window);
 // message untouched, once the queue is empty and no thread started with
 // CreateThread is still running, so that no message can come any more.
 bool WaitForMessage(HWND window, UINT& message);
+
+enum class WaitResult { Message, NoMoreMessages, TimedOut };
+// The same, giving up at deadline.
+WaitResult WaitForMessageUntil(HWND window, UINT& message,
+                               std::chrono::steady_clock::time_point deadline);
 
 // Takes the next message if one is queued, without waiting.
 bool PeekMessage(HWND window, UINT& message);
