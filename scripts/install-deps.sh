@@ -17,6 +17,7 @@ packages=(
   locales                             # the German-locale test compiles de_DE privately
   g++-mingw-w64-x86-64-posix          # the Windows program and its compile check
   dpkg-dev patch m4 zip               # GMP and MPFR for Windows, from Debian's sources; the zip
+  groff-base                          # the man page's check
   wine64                              # the Windows program's tests
 )
 

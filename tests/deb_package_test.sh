@@ -25,7 +25,7 @@ grep -q "^Inst mpdemo " <<<"$simulated" || grep -q "mpdemo is already the newest
 
 dpkg-deb -x "$deb" "$scratch/root"
 for file in usr/bin/mpdemo usr/bin/mpdemo-cli usr/share/applications/mpdemo.desktop \
-            usr/share/doc/mpdemo/copyright; do
+            usr/share/doc/mpdemo/copyright usr/share/man/man1/mpdemo-cli.1; do
   [[ -e $scratch/root/$file ]] || fail "no /$file"
 done
 for size in 16 24 32 48 64 128 256; do
@@ -38,4 +38,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$scratch" "$scratch/root/usr/
   >/dev/null 2>"$scratch/err" || code=$?
 [[ $code -eq 1 ]] && grep -q "cannot open the display" "$scratch/err" ||
   fail "the unpacked mpdemo does not start (exit code $code): $(cat "$scratch/err")"
+warnings=$(groff -man -ww -z "$scratch/root/usr/share/man/man1/mpdemo-cli.1" 2>&1)
+[[ -z $warnings ]] || fail "the man page does not render cleanly: $warnings"
+# The man page describes every option that --help lists.
+for option in $("$scratch/root/usr/bin/mpdemo-cli" --help | grep -o -E '^  --[a-z]+'); do
+  grep -q -F -- "\\-\\-${option#--}" "$scratch/root/usr/share/man/man1/mpdemo-cli.1" ||
+    fail "the man page does not describe $option"
+done
 echo "ok: the package installs and its programs run"
