@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Windows program under Wine, the release
-# build (warnings are errors) with the Windows compile check, the whole suite
-# again under AddressSanitizer + UndefinedBehaviorSanitizer, and the threaded
-# tests under ThreadSanitizer.
+# build (warnings are errors) with the Windows compile check, mpdemo-cli built
+# without Qt, the whole suite again under AddressSanitizer +
+# UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, and
+# the fuzz target of the factor job for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -21,6 +22,10 @@ scripts/test-windows.sh
 echo "== release build"
 build build -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WINDOWS_DEPS="$PWD/build-windows/deps/current/prefix"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== mpdemo-cli alone, without Qt (the server build)"
+build build-nogui -DMPDEMO_GUI=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON
+ctest --test-dir build-nogui --output-on-failure -j "$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 build build-asan -DMPDEMO_SANITIZE=address -DMPDEMO_WINDOWS_CHECK=OFF
