@@ -2,8 +2,8 @@
 # Builds and runs every test: the Windows program under Wine, the release
 # build (warnings are errors) with the Windows compile check, mpdemo-cli built
 # without Qt, the whole suite again under AddressSanitizer +
-# UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer, and
-# the fuzz target of the factor job for a bounded time.
+# UndefinedBehaviorSanitizer, the fuzz target of the factor job for a bounded
+# time, and the threaded tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -31,6 +31,10 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 build build-asan -DMPDEMO_SANITIZE=address -DMPDEMO_WINDOWS_CHECK=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== Fuzzing the factor job (60 s)"
+CC=clang-14 CXX=clang++-14 build build-fuzz -DMPDEMO_GUI=OFF -DMPDEMO_FUZZ=ON -DBUILD_TESTING=OFF
+tests/fuzz/run_fuzz.sh build-fuzz/tests/fuzz/factor_fuzz 60
 
 echo "== ThreadSanitizer (threaded tests)"
 build build-tsan -DMPDEMO_SANITIZE=thread -DMPDEMO_WINDOWS_CHECK=OFF
