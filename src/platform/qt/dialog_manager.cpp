@@ -55,24 +55,6 @@ public:
     LPARAM lParam;
 };
 
-}  // namespace
-
-// The whole frame, title bar included, centred on the work area. Until the
-// window manager has framed the window, its frame is the window itself.
-void DialogWindow::CentreOnScreen()
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect area = screen->availableGeometry();
-    QRect frame = frameGeometry();
-    move(area.x() + (area.width() - frame.width()) / 2,
-         area.y() + (area.height() - frame.height()) / 2);
-    centredFrame_ = frame.size();
-}
-
-namespace {
-
 void SetFirstTabStopFocus(DialogWindow& window)
 {
     for (const auto& control : window.controls)
@@ -91,6 +73,20 @@ DialogWindow::DialogWindow(DLGPROC dialogProc)
       dialogProc_(dialogProc)
 {
     handle = g_windows.Add({this, this});
+}
+
+// The whole frame, title bar included, centred on the work area. Until the
+// window manager has framed the window, its frame is the window itself.
+void DialogWindow::CentreOnScreen()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect area = screen->availableGeometry();
+    QRect frame = frameGeometry();
+    move(area.x() + (area.width() - frame.width()) / 2,
+         area.y() + (area.height() - frame.height()) / 2);
+    centredFrame_ = frame.size();
 }
 
 INT_PTR DialogWindow::Send(UINT message, WPARAM wParam, LPARAM lParam)
