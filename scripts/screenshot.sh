@@ -30,6 +30,6 @@ mkdir -p docs
 shoot build/mpdemo docs/screenshot.png
 export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all
 /usr/lib/wine/wineserver -k 2>/dev/null || true
-/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
 shoot /usr/lib/wine/wine64 build-windows/mpdemo.exe docs/screenshot-wine.png
 /usr/lib/wine/wineserver -k 2>/dev/null || true

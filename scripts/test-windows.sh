@@ -16,7 +16,9 @@ start_xvfb
 trap '"$wineserver" -k 2>/dev/null || true; xd_cleanup' EXIT
 
 if [[ ! -f $WINEPREFIX/ready ]]; then
-  "$wine" wineboot -i >/dev/null 2>&1 || { echo "FAIL: Wine cannot start (wineboot failed)"; exit 1; }
+  # No Mono or Gecko: the program needs neither, and their installers would ask.
+  WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i >/dev/null 2>&1 ||
+    { echo "FAIL: Wine cannot start (wineboot failed)"; exit 1; }
   # Without a window manager, managed windows make Wine wait 2 s at every
   # box it closes; unmanaged ones do not.
   "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
