@@ -211,17 +211,18 @@ TEST(Cli, JsonIsOneObjectWithTheResultTimesAndVersions)
     }
 }
 
-// About two seconds of search (tests/data/factor_cases.txt has quicker ones).
-constexpr const char* kSlowNumber = "2100000000000634100000000003293";
+// (10^19 + 51) (3 * 10^19 + 41), two primes by gmpy2's next_prime: far more
+// search than any test waits for, so --timeout decides how long a run takes.
+constexpr const char* kHopelessNumber = "300000000000000001940000000000000002091";
 
 TEST(Cli, TimeoutEndsAHopelessSearchWith124)
 {
-    CliRun run = RunCli(std::string("--timeout 0.3 factor ") + kSlowNumber);
+    CliRun run = RunCli(std::string("--timeout 0.3 factor ") + kHopelessNumber);
     EXPECT_EQ(run.exitCode, 124);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "No divisor found within 0.3 s\n");
 
-    CliRun json = RunCli(std::string("--json --timeout 0.3 factor ") + kSlowNumber);
+    CliRun json = RunCli(std::string("--json --timeout 0.3 factor ") + kHopelessNumber);
     EXPECT_EQ(json.exitCode, 124);
     EXPECT_EQ(nlohmann::json::parse(json.out)["error"], "No divisor found within 0.3 s");
 
@@ -232,17 +233,19 @@ TEST(Cli, TimeoutEndsAHopelessSearchWith124)
 
 TEST(Cli, SignOfLifeOnlyOnATerminal)
 {
-    CliRun file = RunCli(std::string("factor ") + kSlowNumber);
-    EXPECT_EQ(file.exitCode, 0);
-    EXPECT_EQ(file.err.find("Working"), std::string::npos) << file.err;
-    EXPECT_TRUE(IsTimeLine(file.err)) << file.err;
+    const std::string arguments = std::string("--timeout 2.5 factor ") + kHopelessNumber;
+    CliRun file = RunCli(arguments);
+    EXPECT_EQ(file.exitCode, 124);
+    EXPECT_EQ(file.err, "No divisor found within 2.5 s\n") << "no progress line into a file";
 
     // script(1) gives the program a terminal; what it wrote comes back here.
-    CliRun terminal = RunCliCommand(std::string("script -qec \"'") + MPDEMO_CLI + "' factor " +
-                                    kSlowNumber + "\" /dev/null");
-    EXPECT_EQ(terminal.exitCode, 0);
-    EXPECT_NE(terminal.out.find("\rWorking... 1 s"), std::string::npos) << terminal.out;
-    EXPECT_NE(terminal.out.find("\r\033[KTime (s): "), std::string::npos) << "erased before the result";
+    CliRun terminal = RunCliCommand(std::string("script -qec \"'") + MPDEMO_CLI + "' " +
+                                    arguments + "\" /dev/null");
+    EXPECT_EQ(terminal.exitCode, 124);
+    for (const char* line : {"\rWorking... 1 s", "\rWorking... 2 s"})
+        EXPECT_NE(terminal.out.find(line), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("\r\033[KNo divisor found within 2.5 s"), std::string::npos)
+        << "erased before the message: " << terminal.out;
 }
 
 TEST(Cli, HelpAndVersionInTheFormManPagesAreMadeFrom)

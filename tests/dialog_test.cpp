@@ -15,7 +15,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QFontInfo>
-#include <QGroupBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>

@@ -44,9 +44,10 @@ click $EXIT_BUTTON
 expect_exit_zero_within 5
 echo "ok: fixed size, only a close box, the program's icon"
 
-# Qt's options are not the program's: -platform and -reverse change nothing.
+# Qt's options are not the program's: given -platform offscreen, the window
+# still opens on this display (and -reverse mirrors nothing).
 start_dialog "$mpdemo" -platform offscreen -reverse
-click $EXIT_BUTTON  # where it is unless the layout were mirrored
+click $EXIT_BUTTON
 expect_exit_zero_within 5
 echo "ok: -platform offscreen -reverse are ignored"
 

@@ -245,17 +245,8 @@ std::string Seconds(double seconds)
 
 void PrintTimes(const std::vector<double>& seconds, bool repeated)
 {
-    if (!repeated) {
-        std::fprintf(stderr, "Time (s): %s\n", Seconds(seconds.front()).c_str());
-        return;
-    }
-    std::vector<double> sorted = seconds;
-    std::sort(sorted.begin(), sorted.end());
-    std::size_t n = sorted.size();
-    double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-    std::fprintf(stderr, "Time (s): min %s median %s max %s over %zu runs\n",
-                 Seconds(sorted.front()).c_str(), Seconds(median).c_str(),
-                 Seconds(sorted.back()).c_str(), n);
+    std::string times = repeated ? TimeSpreadText(seconds) : Seconds(seconds.front());
+    std::fprintf(stderr, "Time (s): %s\n", times.c_str());
 }
 
 nlohmann::json Versions()

@@ -2,15 +2,14 @@
 // reaches Qt, numbers keep the C locale's form, and a display that cannot be
 // opened ends the program with one clear line instead of Qt's abort.
 #include "platform/qt/qt_backend.h"
-#include "platform/qt/qt_private.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStringList>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace {

@@ -11,7 +11,6 @@
 #include <QPushButton>
 
 #include <cstdio>
-#include <utility>
 
 namespace qtbackend {
 
