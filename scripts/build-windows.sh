@@ -8,8 +8,11 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 out=$PWD/build-windows
-gmp_version=$(dpkg-query -W -f='${source:Version}' libgmp-dev)
-mpfr_version=$(dpkg-query -W -f='${source:Version}' libmpfr-dev)
+# The native architecture's packages: on a multiarch machine an unqualified
+# name lists one version per installed architecture.
+arch=$(dpkg --print-architecture)
+gmp_version=$(dpkg-query -W -f='${source:Version}' "libgmp-dev:$arch")
+mpfr_version=$(dpkg-query -W -f='${source:Version}' "libmpfr-dev:$arch")
 deps=$out/deps/gmp-${gmp_version//[:~+]/_}-mpfr-${mpfr_version//[:~+]/_}
 sources=$deps/sources
 jobs=$(nproc)
