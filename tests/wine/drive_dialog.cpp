@@ -186,12 +186,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Usage: drive_dialog MPDEMO_EXE PI_REFERENCE_FILE\n");
         return 2;
     }
+    // The dialog manager creates the window hidden, then its controls, then
+    // sends WM_INITDIALOG and shows it: only a visible dialog is complete.
     HWND dialog = nullptr;
-    Check(WaitFor([&] { return (dialog = FindWindowA(nullptr, "MPIR and MPFR tests")) != nullptr; },
-                  30),
+    Check(WaitFor([&] {
+              dialog = FindWindowA(nullptr, "MPIR and MPFR tests");
+              return dialog && IsWindowVisible(dialog);
+          }, 30),
           "the window \"MPIR and MPFR tests\" appears");
-    if (!dialog)
+    if (!dialog || !IsWindowVisible(dialog))
         return 1;
+    Check(WaitFor([&] { return !Field(dialog, IDC_GMP_VERSION).empty(); }, 10),
+          "the dialog is initialised");
     DWORD process = 0;
     GetWindowThreadProcessId(dialog, &process);
 
