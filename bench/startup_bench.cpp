@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,8 +23,37 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The program's first Expose, seen through the damage it causes: we watch
-// every new top-level window for exposure and structure events.
+constexpr auto kTimeLimit = std::chrono::seconds(30);
+
+// A top-level window that is already on screen when we first see it may have
+// had its first Expose before we asked for them: it has painted.
+bool AlreadyViewable(xcb_connection_t* x, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, window), nullptr);
+    bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return viewable;
+}
+
+// The next X event, or null once the deadline has passed.
+xcb_generic_event_t* NextEvent(xcb_connection_t* x, Clock::time_point deadline)
+{
+    while (Clock::now() < deadline) {
+        if (xcb_generic_event_t* event = xcb_poll_for_event(x))
+            return event;
+        if (xcb_connection_has_error(x))
+            return nullptr;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd watch{xcb_get_file_descriptor(x), POLLIN, 0};
+        poll(&watch, 1, static_cast<int>(std::max<long long>(1, left.count())));
+    }
+    return nullptr;
+}
+
+// The program's first paint, seen as the first Expose of one of its top-level
+// windows: we watch every new top-level window for exposure. Fails the
+// benchmark if nothing paints within the time limit.
 double SecondsToFirstPaint(xcb_connection_t* x, xcb_window_t root, const char* program)
 {
     uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -38,7 +68,7 @@ double SecondsToFirstPaint(xcb_connection_t* x, xcb_window_t root, const char* p
     }
     double seconds = -1;
     while (seconds < 0) {
-        xcb_generic_event_t* event = xcb_wait_for_event(x);
+        xcb_generic_event_t* event = NextEvent(x, start + kTimeLimit);
         if (!event)
             break;
         switch (event->response_type & 0x7F) {
@@ -46,7 +76,8 @@ double SecondsToFirstPaint(xcb_connection_t* x, xcb_window_t root, const char* p
             auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
             uint32_t mask = XCB_EVENT_MASK_EXPOSURE;
             xcb_change_window_attributes(x, created->window, XCB_CW_EVENT_MASK, &mask);
-            xcb_flush(x);
+            if (AlreadyViewable(x, created->window))
+                seconds = std::chrono::duration<double>(Clock::now() - start).count();
             break;
         }
         case XCB_EXPOSE:
@@ -57,6 +88,11 @@ double SecondsToFirstPaint(xcb_connection_t* x, xcb_window_t root, const char* p
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
+    if (seconds < 0) {
+        std::fprintf(stderr, "startup_bench: %s did not paint within %lld s\n", program,
+                     static_cast<long long>(kTimeLimit.count()));
+        std::exit(1);
+    }
     return seconds;
 }
 

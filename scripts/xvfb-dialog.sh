@@ -17,7 +17,9 @@ xd_cleanup() {
 trap xd_cleanup EXIT
 
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$xd_work/display" 2>"$xd_work/xvfb.log" &
+  # -noreset: without it the server resets when its last client leaves (a
+  # window manager that ends), and refuses whoever connects meanwhile.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$xd_work/display" 2>"$xd_work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do [[ -s $xd_work/display ]] && break; sleep 0.1; done
   [[ -s $xd_work/display ]] || { echo "FAIL: Xvfb did not start"; cat "$xd_work/xvfb.log"; exit 1; }
@@ -47,8 +49,23 @@ start_dialog() {  # COMMAND...: mpdemo, or wine64 and mpdemo.exe
 click() {  # x y cx cy
   local left=$(( (width - 830) / 2 )) top=$(( height - 405 - (width - 830) / 2 ))
   local px=$(( left + $1 * 2 + $3 )) py=$(( top + ($2 * 2 + $4) * 15 / 16 ))
+  # The server delivers these and any later xdotool events in order.
   xdotool mousemove --window "$window" "$px" "$py" click 1
-  sleep 0.2
+}
+
+# Waits until the program runs COUNT threads more than it did at BASE
+# threads; fails if it does not within 10 s.
+wait_for_threads() {  # BASE COUNT
+  for _ in $(seq 100); do
+    (( $(ls "/proc/$app_pid/task" 2>/dev/null | wc -l) >= $1 + $2 )) && return
+    sleep 0.1
+  done
+  echo "FAIL: the program did not start $2 more threads"
+  exit 1
+}
+
+thread_count() {
+  ls "/proc/$app_pid/task" | wc -l
 }
 
 # Waits for the program to end; fails unless it ends with exit code 0 in time.

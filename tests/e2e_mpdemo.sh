@@ -19,13 +19,22 @@ click $EXIT_BUTTON
 expect_exit_zero_within 5
 echo "ok: Exit ends the dialog with exit code 0"
 
+# A number whose search outlasts any test: the program ends only if Exit
+# leaves its worker behind.
+hopeless=300000000000000001940000000000000002091
+type_number() {  # TEXT
+  click $NUMBER_FIELD
+  xdotool key --window "$window" ctrl+a
+  xdotool type --window "$window" "$1"
+}
+
 start_dialog "$mpdemo"
-click $NUMBER_FIELD
-xdotool key --window "$window" ctrl+a
-xdotool type --window "$window" 2100000000000634100000000003293
-click $FACTOR_BUTTON  # about a second of search
+type_number $hopeless
+threads=$(thread_count)
+click $FACTOR_BUTTON
+wait_for_threads "$threads" 1
 click $EXIT_BUTTON
-expect_exit_zero_within 1
+expect_exit_zero_within 5
 echo "ok: Exit while a factor worker runs ends at once with exit code 0"
 
 # The window as a window manager sees it.
@@ -68,17 +77,24 @@ echo "ok: no usable display gives one line and exit code 1"
 # Under a window manager the whole frame, title bar included, is centred.
 openbox >/dev/null 2>&1 &
 wm_pid=$!
-sleep 1
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
 start_dialog "$mpdemo"
-sleep 0.5
-read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS |
-  sed -n -E 's/.* = ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)/\1 \2 \3 \4/p')
+frame_centred() {  # the frame is known, and centred
+  read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS |
+    sed -n -E 's/.* = ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)/\1 \2 \3 \4/p')
+  [[ -n ${bottom:-} ]] || return 1
+  eval "$(xwininfo -id "$window" | sed -n -E 's/^ +Absolute upper-left ([XY]): +(-?[0-9]+)/client_\1=\2/p')"
+  frame_x=$(( client_X - left )) frame_y=$(( client_Y - top ))
+  want_x=$(( (1024 - (830 + left + right)) / 2 )) want_y=$(( (768 - (405 + top + bottom)) / 2 ))
+  (( frame_x == want_x && frame_y == want_y ))
+}
+for _ in $(seq 100); do frame_centred && break; sleep 0.1; done
 [[ -n ${bottom:-} ]] || fail "openbox gave the window no frame"
-eval "$(xwininfo -id "$window" | sed -n -E 's/^ +Absolute upper-left ([XY]): +(-?[0-9]+)/client_\1=\2/p')"
-frame_x=$(( client_X - left )) frame_y=$(( client_Y - top ))
-want_x=$(( (1024 - (830 + left + right)) / 2 )) want_y=$(( (768 - (405 + top + bottom)) / 2 ))
-(( frame_x == want_x && frame_y == want_y )) ||
-  fail "frame at $frame_x,$frame_y, centred would be $want_x,$want_y"
+frame_centred || fail "frame at $frame_x,$frame_y, centred would be $want_x,$want_y"
 click $EXIT_BUTTON
 expect_exit_zero_within 5
 kill "$wm_pid"
@@ -87,10 +103,10 @@ echo "ok: under openbox the frame is centred on the screen"
 
 # The display goes away while workers run.
 start_dialog "$mpdemo"
-click $NUMBER_FIELD
-xdotool key --window "$window" ctrl+a
-xdotool type --window "$window" 2100000000000634100000000003293
+type_number $hopeless
+threads=$(thread_count)
 for _ in 1 2 3; do click $FACTOR_BUTTON; done
+wait_for_threads "$threads" 3
 { kill -9 "$xvfb_pid" && wait "$xvfb_pid"; } 2>/dev/null || true
 xvfb_pid=
 for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
