@@ -70,7 +70,7 @@ DWORD WINAPI SleepBriefly(LPVOID)
 }
 
 // Run in a child process: drops root, then raises two threads. Exit code 0
-// when both calls said FALSE.
+// when both calls said FALSE with ERROR_ACCESS_DENIED.
 int RaiseTwoThreadsAsAnOrdinaryUser()
 {
     rlimit none{0, 0};
@@ -80,7 +80,9 @@ int RaiseTwoThreadsAsAnOrdinaryUser()
     int refused = 0;
     for (int i = 0; i < 2; ++i) {
         HANDLE thread = CreateThread(nullptr, 0, SleepBriefly, nullptr, 0, nullptr);
-        refused += SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST) ? 0 : 1;
+        if (!SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST) &&
+            GetLastError() == ERROR_ACCESS_DENIED)
+            ++refused;
         CloseHandle(thread);
     }
     std::fflush(stderr);
@@ -88,12 +90,12 @@ int RaiseTwoThreadsAsAnOrdinaryUser()
 }
 
 // An ordinary user may not raise a thread above the process: the call says
-// FALSE, and says why once, not at every thread.
-TEST(PosixKernel, RefusedPriorityIsReportedOnceAndReturnsFalse)
+// FALSE with the reason for GetLastError, and prints nothing, since the
+// program has no log and its caller ignores the result.
+TEST(PosixKernel, RefusedPriorityReturnsFalseWithTheReasonAndPrintsNothing)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(RaiseTwoThreadsAsAnOrdinaryUser()), ::testing::ExitedWithCode(0),
-                "^FIXME: SetThreadPriority\\(2\\)[^\n]*\n$");
+    EXPECT_EXIT(std::_Exit(RaiseTwoThreadsAsAnOrdinaryUser()), ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST(ConsoleBackend, CounterRunsForwardAtItsFrequency)

@@ -4,6 +4,7 @@
 #include "jobs/jobs.h"
 #include "jobs/pi_job.h"
 #include "platform/console/console_backend.h"
+#include "platform/posix/kernel.h"
 #include "texts.h"
 
 #include <nlohmann/json.hpp>
@@ -380,6 +381,7 @@ int CheckOutputWritten(int result)
 
 int main(int argc, char** argv)
 {
+    OpenClosedStandardStreams();
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     g_counterFrequency = frequency.QuadPart;

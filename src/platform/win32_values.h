@@ -54,6 +54,10 @@
 /* Threads */
 #define THREAD_PRIORITY_HIGHEST 2
 
+/* Error codes (GetLastError) */
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_INVALID_PARAMETER 87
+
 /* Fonts */
 #define FW_BOLD 700
 #define ANSI_CHARSET 0

@@ -86,6 +86,7 @@ static_assert(offsetof(ours::INITCOMMONCONTROLSEX, dwICC) == offsetof(::INITCOMM
 CHECK_CALL(CreateThread);
 CHECK_CALL(SetThreadPriority);
 CHECK_CALL(CloseHandle);
+CHECK_CALL(GetLastError);
 CHECK_CALL(QueryPerformanceCounter);
 CHECK_CALL(QueryPerformanceFrequency);
 CHECK_CALL(DialogBoxParamA);

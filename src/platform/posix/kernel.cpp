@@ -6,12 +6,12 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 namespace {
 
 std::atomic<int> g_runningThreads{0};
+thread_local DWORD g_lastError = 0;
 std::atomic<void (*)()> g_threadEndHandler{nullptr};
 
 // Shared by the handle and the running thread; whichever lets go last frees it.
@@ -54,6 +55,16 @@ void* RunThread(void* argument)
 }
 
 }  // namespace
+
+// Each is opened against its stream's direction (stdin for writing, stdout
+// and stderr for reading): the number is taken, and a program that uses the
+// stream still meets the same EBADF as if it were closed.
+void OpenClosedStandardStreams()
+{
+    for (int descriptor = 0; descriptor <= 2; ++descriptor)
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
+            open("/dev/null", descriptor == 0 ? O_WRONLY : O_RDONLY);  // the lowest free number
+}
 
 int RunningThreadCount()
 {
@@ -94,8 +105,8 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize,
 // A Windows thread priority is an offset from its process's priority class;
 // on Linux each thread has a nice value, lower for more priority. So the
 // thread gets the process's nice value less the offset. Raising a priority
-// needs a privilege that an ordinary user lacks: then the call fails, and
-// says so once.
+// needs a privilege that an ordinary user lacks: then the call fails with
+// ERROR_ACCESS_DENIED and the thread keeps the process's priority.
 BOOL WINAPI SetThreadPriority(HANDLE thread, int priority)
 {
     auto* record = static_cast<ThreadRecord*>(thread);
@@ -111,13 +122,14 @@ BOOL WINAPI SetThreadPriority(HANDLE thread, int priority)
         return TRUE;
     if (errno == ESRCH)
         return TRUE;  // the thread has already ended: nothing left to raise
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true))
-        std::fprintf(stderr,
-                     "FIXME: SetThreadPriority(%d): the system refused nice %d (%s); threads "
-                     "keep the process's priority\n",
-                     priority, processNice - priority, std::strerror(errno));
+    g_lastError = (errno == EPERM || errno == EACCES) ? ERROR_ACCESS_DENIED
+                                                      : ERROR_INVALID_PARAMETER;
     return FALSE;
+}
+
+DWORD WINAPI GetLastError()
+{
+    return g_lastError;
 }
 
 BOOL WINAPI CloseHandle(HANDLE object)

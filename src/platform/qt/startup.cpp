@@ -1,5 +1,6 @@
 // The start-up that the Windows C runtime gives a GUI program: run WinMain
 // and end the process with its result.
+#include "platform/posix/kernel.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/win32.h"
 
@@ -13,6 +14,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
 
 int main(int argc, char** argv)
 {
+    OpenClosedStandardStreams();
     // Never destroyed: the process ends below without Qt's teardown.
     std::unique_ptr<QApplication> application = qtbackend::StartApplication();
     // Qt calls exit() when the display goes away. Like the program's own end
