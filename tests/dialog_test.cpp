@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include <gmp.h>
 #include <mpfr.h>
@@ -181,9 +182,6 @@ TEST(Dialog, OpensWithDefaultsVersionsAndBoldTitles)
             EXPECT_TRUE(family == "Arial" || family == "Liberation Sans") << family;
         }
         EXPECT_NE(g_titleFont, nullptr);
-        // The procedure leaves the initial focus alone: no control has it.
-        for (int id : {IDC_EXIT, IDC_NUMBER, IDC_FACTOR})
-            EXPECT_FALSE(Widget(dialog, id)->hasFocus()) << id;
         EXPECT_FALSE(window->isMinimized());
         EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "the dialog must not resize";
     });
@@ -289,18 +287,63 @@ TEST(Dialog, WindowHasTheProgramIconAndOnlyACloseBox)
     });
 }
 
-TEST(Dialog, EachFieldIsNamedByTheLabelBeforeIt)
+// As Windows names them: by the label before the field, or else by the group
+// box it lies in. Only the number field can be edited.
+TEST(Dialog, EachFieldIsNamedAsOnWindowsAndOnlyTheNumberIsEditable)
 {
     RunDialog([](HWND dialog) {
-        const std::pair<int, const char*> names[] = {
-            {IDC_NUMBER, "Number to factor:"}, {IDC_FACTOR_FOUND, "Factor Found:"},
-            {IDC_STATUS, "Status:"},           {IDC_MPFR_VERSION, "MPFR Version:"},
-            {IDC_MPIR_VERSION, "MPIR Version:"}, {IDC_GMP_VERSION, "GMP Compatible Version:"},
-            {IDC_TIME, "Time (s):"}};
-        for (const auto& [id, name] : names) {
+        const std::tuple<int, const char*, bool> fields[] = {
+            {IDC_NUMBER, "Number to factor:", true},
+            {IDC_FACTOR_FOUND, "Factor Found:", false},
+            {IDC_STATUS, "Status:", false},
+            {IDC_MPFR_VERSION, "MPFR Version:", false},
+            {IDC_MPIR_VERSION, "MPIR Version:", false},
+            {IDC_GMP_VERSION, "GMP Compatible Version:", false},
+            {IDC_PI_DIGITS, "PI^1000 (Taken from \"Many Digits\" Friendly Competition)", false},
+            {IDC_TIME, "Time (s):", false}};
+        for (const auto& [id, name, editable] : fields) {
             QAccessibleInterface* field = QAccessible::queryAccessibleInterface(Widget(dialog, id));
             ASSERT_NE(field, nullptr) << id;
+            EXPECT_EQ(field->role(), QAccessible::EditableText) << id;
             EXPECT_EQ(field->text(QAccessible::Name).toStdString(), name) << id;
+            EXPECT_EQ(field->state().editable, editable) << id;
+            EXPECT_EQ(field->state().readOnly, !editable) << id;
+            QAccessibleTextInterface* text = field->textInterface();
+            ASSERT_NE(text, nullptr) << id;
+            EXPECT_EQ(text->text(0, text->characterCount()).toStdString(), Text(dialog, id)) << id;
+        }
+    });
+}
+
+// A reader meets a dialog named by its title, with the controls in template
+// (tab) order and the group boxes as groupings named by their titles.
+TEST(Dialog, AccessibleTreeReadsInTemplateOrder)
+{
+    RunDialog([](HWND dialog) {
+        QAccessibleInterface* top = QAccessible::queryAccessibleInterface(qtbackend::WidgetOf(dialog));
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(top->role(), QAccessible::Dialog);
+        EXPECT_EQ(top->text(QAccessible::Name).toStdString(), "MPIR and MPFR tests");
+        const int order[] = {IDC_EXIT,      -1, IDC_NUMBER,       IDC_FACTOR,      -1,
+                             IDC_FACTOR_FOUND, -1, IDC_STATUS,    IDC_RHO_GROUP,   IDC_PI_GROUP,
+                             -1,            IDC_MPFR_VERSION, -1, IDC_MPIR_VERSION, -1,
+                             IDC_GMP_VERSION, IDC_CALCULATE, IDC_PI_DIGITS, -1,    IDC_TIME};
+        ASSERT_EQ(top->childCount(), static_cast<int>(std::size(order)));
+        for (int i = 0; i < top->childCount(); ++i) {
+            QAccessibleInterface* child = top->child(i);
+            ASSERT_NE(child, nullptr) << i;
+            EXPECT_EQ(top->indexOfChild(child), i);
+            EXPECT_EQ(child->parent(), top) << i;
+            if (order[i] != -1)
+                EXPECT_EQ(child->object(), Widget(dialog, order[i])) << "child " << i;
+            else
+                EXPECT_EQ(child->role(), QAccessible::StaticText) << "child " << i;
+        }
+        for (int id : {IDC_RHO_GROUP, IDC_PI_GROUP}) {
+            QAccessibleInterface* group = QAccessible::queryAccessibleInterface(Widget(dialog, id));
+            EXPECT_EQ(group->role(), QAccessible::Grouping) << id;
+            EXPECT_EQ(group->text(QAccessible::Name).toStdString(), Text(dialog, id)) << id;
+            EXPECT_FALSE(group->state().invisible) << id;
         }
     });
 }
@@ -532,16 +575,32 @@ TEST(Dialog, TabVisitsEditsAndButtonsInTemplateOrder)
         QWidget* window = qtbackend::WidgetOf(dialog);
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        const int expected[] = {IDC_EXIT,         IDC_NUMBER,       IDC_FACTOR,
-                                IDC_FACTOR_FOUND, IDC_STATUS,       IDC_MPFR_VERSION,
-                                IDC_MPIR_VERSION, IDC_GMP_VERSION,  IDC_CALCULATE,
-                                IDC_PI_DIGITS,    IDC_TIME,         IDC_EXIT};
+        // Active, the dialog has given the focus to its first tab stop.
+        EXPECT_EQ(QApplication::focusWidget(), Widget(dialog, IDC_EXIT));
+        const int expected[] = {IDC_NUMBER,       IDC_FACTOR,       IDC_FACTOR_FOUND,
+                                IDC_STATUS,       IDC_MPFR_VERSION, IDC_MPIR_VERSION,
+                                IDC_GMP_VERSION,  IDC_CALCULATE,    IDC_PI_DIGITS,
+                                IDC_TIME,         IDC_EXIT};
         for (int id : expected) {
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window,
                             Qt::Key_Tab);
             EXPECT_EQ(QApplication::focusWidget(), Widget(dialog, id)) << "expected " << id;
         }
     });
+}
+
+// The procedure sets no focus, so the dialog manager gives it to the first
+// tab stop once the dialog is active: Space then presses "Exit".
+TEST(Dialog, SpaceOnOpeningPressesExit)
+{
+    INT_PTR result = RunDialog([](HWND dialog) {
+        QWidget* window = qtbackend::WidgetOf(dialog);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_TRUE(qtbackend::DialogEnded(dialog));
+    });
+    EXPECT_EQ(result, IDOK);
 }
 
 TEST(Dialog, ClosingWhileAWorkerRunsEndsAtOnce)

@@ -2,6 +2,7 @@
 // reaches Qt, numbers keep the C locale's form, and a display that cannot be
 // opened ends the program with one clear line instead of Qt's abort.
 #include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_private.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -57,6 +58,7 @@ std::unique_ptr<QApplication> StartApplication()
     std::setlocale(LC_NUMERIC, "C");
     if (QIcon icon = ProgramIcon(); !icon.isNull())
         QApplication::setWindowIcon(icon);
+    InstallDialogAccessibility();
     return application;
 }
 

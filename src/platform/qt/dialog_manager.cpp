@@ -125,6 +125,10 @@ bool DialogWindow::event(QEvent* event)
     }
     if (event->type() == QEvent::KeyPress && HandleDialogKey(static_cast<QKeyEvent*>(event)))
         return true;
+    // An active dialog with no control focused gives the focus to its first
+    // tab stop, as the dialog manager does on activation.
+    if (event->type() == QEvent::WindowActivate && (!focusWidget() || focusWidget() == this))
+        SetFirstTabStopFocus(*this);
     // Centred by its window's size before it was shown; again once the window
     // manager's frame is known.
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && centreOnScreen &&

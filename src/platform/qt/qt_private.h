@@ -93,6 +93,9 @@ bool LoadTemplate(LPCSTR name, DialogTemplate& dialog);
 // controls in template order.
 void BuildDialog(DialogWindow& window, const DialogTemplate& dialog);
 
+// Makes the accessible tree of template dialogs read as on Windows.
+void InstallDialogAccessibility();
+
 // What an HFONT points to.
 struct FontObject {
     QFont font;

@@ -2,6 +2,7 @@
 // dialog-unit rule of the template's font.
 #include "platform/qt/qt_private.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
@@ -148,6 +149,22 @@ QWidget* CreateControl(const DialogItemTemplate& item, QWidget* parent)
     return widget;
 }
 
+// Windows names an edit that has no label before it by the group box it lies in.
+void NameUnlabelledEditsByTheirGroup(DialogWindow& window)
+{
+    for (const auto& control : window.controls) {
+        bool edit = qobject_cast<QLineEdit*>(control.widget) || qobject_cast<QPlainTextEdit*>(control.widget);
+        if (!edit || !control.widget->accessibleName().isEmpty())
+            continue;
+        for (const auto& other : window.controls)
+            if (auto* group = dynamic_cast<GroupBox*>(other.widget);
+                group && group->geometry().contains(control.widget->geometry())) {
+                control.widget->setAccessibleName(group->Title());
+                break;
+            }
+    }
+}
+
 }  // namespace
 
 GroupBox::GroupBox(const QString& title, QWidget* parent) : QWidget(parent), title_(title)
@@ -165,6 +182,8 @@ void GroupBox::SetTitle(const QString& title)
 {
     title_ = title;
     update();
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
 }
 
 // As themed Windows (and Wine) draw it: a one-pixel frame whose top line runs
@@ -205,6 +224,7 @@ void BuildDialog(DialogWindow& window, const DialogTemplate& dialog)
         control->lower();  // the first control in the template lies on top
         window.AddControl(static_cast<WORD>(item.id) == 0xFFFF ? -1 : item.id, control);
     }
+    NameUnlabelledEditsByTheirGroup(window);
 }
 
 }  // namespace qtbackend
