@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Windows program under Wine, the release
-# build (warnings are errors) with the Windows compile check, mpdemo-cli built
+# build (warnings are errors) with the Windows compile check, its CLI, job and
+# dialog tests again as an ordinary user, mpdemo-cli built
 # without Qt, the whole suite again under AddressSanitizer +
 # UndefinedBehaviorSanitizer, the fuzz target of the factor job for a bounded
 # time, and the threaded tests under ThreadSanitizer.
@@ -22,6 +23,17 @@ scripts/test-windows.sh
 echo "== release build"
 build build -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WINDOWS_DEPS="$PWD/build-windows/deps/current/prefix"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== the CLI, job and dialog tests as an ordinary user (uid 65534)"
+# Such a user may not raise a worker's priority; the programs must not mind.
+if [[ $(id -u) -eq 0 ]]; then
+  for suite in cli_tests job_tests dialog_tests; do
+    setpriv --reuid=65534 --regid=65534 --clear-groups \
+      env HOME=/nonexistent QT_QPA_PLATFORM=offscreen "build/tests/$suite" --gtest_brief=1
+  done
+else
+  echo "(the release build's tests above ran as this ordinary user)"
+fi
 
 echo "== mpdemo-cli alone, without Qt (the server build)"
 build build-nogui -DMPDEMO_GUI=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON

@@ -220,6 +220,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC dia
             window->CentreOnScreen();
         }
         window->show();
+        window->activateWindow();  // a shown dialog is the active window, as on Windows
         window->modalLoop.exec();
     }
     window->hide();

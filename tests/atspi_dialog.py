@@ -1,0 +1,173 @@
+#!/usr/bin/python3
+"""The running mpdemo dialog as a screen reader meets it, through AT-SPI.
+
+Usage: atspi_dialog.py enable        turn accessibility on for the session, as
+                                     a screen reader does
+       atspi_dialog.py tree          check the tree, the names, the states and
+                                     the focus at start
+       atspi_dialog.py factor TEXT   set the number, press Factor, check the
+                                     divisor read back, press Exit
+Prints one line per check; exit code 0 when all pass.
+"""
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
+
+TITLE = "MPIR and MPFR tests"
+failures = 0
+
+
+def check(ok, what):
+    global failures
+    print(("ok: " if ok else "FAIL: ") + what, flush=True)
+    if not ok:
+        failures += 1
+
+
+def pump():
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
+def wait_for(condition, seconds):
+    """Polls condition, letting AT-SPI events in, until it holds or time runs out."""
+    end = time.monotonic() + seconds
+    while True:
+        pump()
+        value = condition()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(0.05)
+
+
+def states(node):
+    return {s.value_nick for s in node.get_state_set().get_states()}
+
+
+def children(node):
+    return [node.get_child_at_index(i) for i in range(node.get_child_count())]
+
+
+def find_dialog():
+    """The dialog of mpdemo, once it shows on screen."""
+    desktop = Atspi.get_desktop(0)
+    for app in children(desktop):
+        if app is None or app.get_name() != "mpdemo":
+            continue
+        for window in children(app):
+            if window is not None and window.get_name() == TITLE and "showing" in states(window):
+                return window
+    return None
+
+
+def text_of(node):
+    return Atspi.Text.get_text(node, 0, -1)
+
+
+def field(dialog, name):
+    for child in children(dialog):
+        if child.get_role_name() == "text" and child.get_name() == name:
+            return child
+    raise LookupError(name)
+
+
+def button(dialog, name):
+    for child in children(dialog):
+        if child.get_role_name() == "push button" and child.get_name() == name:
+            return child
+    raise LookupError(name)
+
+
+def press(node):
+    Atspi.Action.do_action(node, 0)  # a push button's first action presses it
+
+
+def enable():
+    # What a screen reader sets on the accessibility bus for programs to see.
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                  GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))),
+                  None, Gio.DBusCallFlags.NONE, 5000, None)
+
+
+# The controls in tab order, as Windows lists them: (role, name).
+EXPECTED_CHILDREN = [
+    ("push button", "Exit"),
+    ("label", "Number to factor:"), ("text", "Number to factor:"), ("push button", "Factor"),
+    ("label", "Factor Found:"), ("text", "Factor Found:"),
+    ("label", "Status:"), ("text", "Status:"),
+    ("grouping", "Factorization with Pollard's Rho (MPIR only)"),
+    ("grouping", 'PI^1000 (Taken from "Many Digits" Friendly Competition)'),
+    ("label", "MPFR Version:"), ("text", "MPFR Version:"),
+    ("label", "MPIR Version:"), ("text", "MPIR Version:"),
+    ("label", "GMP Compatible Version:"), ("text", "GMP Compatible Version:"),
+    ("push button", "Calculate"),
+    ("text", 'PI^1000 (Taken from "Many Digits" Friendly Competition)'),
+    ("label", "Time (s):"), ("text", "Time (s):"),
+]
+# AT-SPI has its own grouping role; Qt's bridge reports a grouping as a panel.
+GROUPING_ROLES = {"grouping", "panel"}
+
+
+def check_tree(dialog):
+    check(dialog.get_role_name() == "dialog", f"the top level is a dialog ({dialog.get_role_name()})")
+    found = [(c.get_role_name(), c.get_name()) for c in children(dialog)]
+    normalised = [("grouping" if role in GROUPING_ROLES else role, name) for role, name in found]
+    check(normalised == EXPECTED_CHILDREN, f"the children in tab order: {found}")
+    for child in children(dialog):
+        if child.get_role_name() in GROUPING_ROLES:
+            check("showing" in states(child), f"the grouping \"{child.get_name()}\" is showing")
+        if child.get_role_name() == "text":
+            editable = "editable" in states(child)
+            want = child.get_name() == "Number to factor:"
+            check(editable == want and ("read-only" in states(child)) != want,
+                  f"\"{child.get_name()}\" is {'editable' if editable else 'not editable'}")
+    exit_button = button(dialog, "Exit")
+    check(wait_for(lambda: "focused" in states(exit_button), 10), "Exit has the focus at start")
+
+
+def check_factor(dialog, number):
+    changed = set()
+    listener = Atspi.EventListener.new(lambda event: changed.add(event.source.get_name()))
+    listener.register("object:text-changed:insert")
+    number_field = field(dialog, "Number to factor:")
+    Atspi.EditableText.set_text_contents(number_field, number)
+    check(text_of(number_field) == number, f"the number set through EditableText ({number})")
+    press(button(dialog, "Factor"))
+    divisor = wait_for(lambda: text_of(field(dialog, "Factor Found:")), 60)
+    value = int(number)
+    check(divisor.isdigit() and 1 < int(divisor) < value and value % int(divisor) == 0,
+          f"Factor shows a proper divisor of {number} ({divisor!r})")
+    check(wait_for(lambda: text_of(field(dialog, "Status:")) == "Ready", 10), "status Ready")
+    wanted = {"Factor Found:", "Time (s):", "Status:"}
+    check(wait_for(lambda: wanted <= changed, 10),
+          f"text-changed events from the result, time and status fields ({sorted(changed)})")
+    listener.deregister("object:text-changed:insert")
+    press(button(dialog, "Exit"))
+
+
+def main():
+    if sys.argv[1:] == ["enable"]:
+        enable()
+        return 0
+    dialog = wait_for(find_dialog, 30)
+    check(dialog is not None, f"the dialog \"{TITLE}\" shows in the accessible tree")
+    if dialog is None:
+        return 1
+    if sys.argv[1:] == ["tree"]:
+        check_tree(dialog)
+    elif len(sys.argv) == 3 and sys.argv[1] == "factor":
+        check_factor(dialog, sys.argv[2])
+    else:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

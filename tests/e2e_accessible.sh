@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The real mpdemo as a screen reader meets it: an AT-SPI client walks its
+# tree, sets the number, presses Factor and reads the divisor back. The same
+# client then drives mpdemo started with each standard stream closed, as some
+# launchers start programs: each must factor and end with exit code 0.
+# Runs inside its own D-Bus session (dbus-run-session) and virtual X display.
+# Usage: e2e_accessible.sh PATH_TO_MPDEMO
+set -euo pipefail
+mpdemo=$1
+here=$(dirname "$0")
+source "$here/../scripts/xvfb-dialog.sh"
+client() { /usr/bin/python3 "$here/atspi_dialog.py" "$@"; }
+
+start_xvfb
+# Qt says at start that this is unset: text that, with stderr closed, once
+# went into the display connection.
+unset XDG_RUNTIME_DIR
+client enable
+
+launch() {  # STREAMS: open, or the one to close
+  case $1 in
+    open) "$mpdemo" >"$xd_work/out" 2>&1 & ;;
+    "0<&-") "$mpdemo" 0<&- >"$xd_work/out" 2>&1 & ;;
+    "1>&-") "$mpdemo" 1>&- 2>"$xd_work/out" & ;;
+    "2>&-") "$mpdemo" >"$xd_work/out" 2>&- & ;;
+  esac
+  app_pid=$!
+}
+
+launch open
+client tree
+client factor 15
+expect_exit_zero_within 10
+echo "ok: the accessible tree, and Factor through AT-SPI"
+
+for streams in "0<&-" "1>&-" "2>&-"; do
+  launch "$streams"
+  client factor 28156293808444714733245429
+  expect_exit_zero_within 10
+  echo "ok: started with $streams, mpdemo factors and Exit ends it with exit code 0"
+done
