@@ -3,10 +3,12 @@
 # tree, sets the number, presses Factor and reads the divisor back. The same
 # client then drives mpdemo started with each standard stream closed, as some
 # launchers start programs: each must factor and end with exit code 0.
-# Runs inside its own D-Bus session (dbus-run-session) and virtual X display.
-# Usage: e2e_accessible.sh PATH_TO_MPDEMO
+# Runs inside its own D-Bus session and virtual X display, as CTest starts it:
+# XDG_RUNTIME_DIR=DIR dbus-run-session -- e2e_accessible.sh PATH_TO_MPDEMO
 set -euo pipefail
 mpdemo=$1
+# The session's accessibility bus puts its socket here, when a client first asks.
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 here=$(dirname "$0")
 source "$here/../scripts/xvfb-dialog.sh"
 client() { /usr/bin/python3 "$here/atspi_dialog.py" "$@"; }
