@@ -53,19 +53,19 @@ click() {  # x y cx cy
   xdotool mousemove --window "$window" "$px" "$py" click 1
 }
 
+thread_count() {
+  ls "/proc/$app_pid/task" 2>/dev/null | wc -l
+}
+
 # Waits until the program runs COUNT threads more than it did at BASE
 # threads; fails if it does not within 10 s.
 wait_for_threads() {  # BASE COUNT
   for _ in $(seq 100); do
-    (( $(ls "/proc/$app_pid/task" 2>/dev/null | wc -l) >= $1 + $2 )) && return
+    (( $(thread_count) >= $1 + $2 )) && return
     sleep 0.1
   done
   echo "FAIL: the program did not start $2 more threads"
   exit 1
-}
-
-thread_count() {
-  ls "/proc/$app_pid/task" | wc -l
 }
 
 # Waits for the program to end; fails unless it ends with exit code 0 in time.

@@ -76,7 +76,7 @@ public:
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Value)
-            return Text();
+            return ControlText(widget());
         return QAccessibleWidget::text(kind);
     }
 
@@ -88,8 +88,11 @@ public:
     }
 
     // The text interface, on the whole text; nothing is selected.
-    QString text(int start, int end) const override { return Text().mid(start, end - start); }
-    int characterCount() const override { return static_cast<int>(Text().size()); }
+    QString text(int start, int end) const override
+    {
+        return ControlText(widget()).mid(start, end - start);
+    }
+    int characterCount() const override { return static_cast<int>(ControlText(widget()).size()); }
     int cursorPosition() const override { return 0; }
     void setCursorPosition(int) override {}
     void selection(int, int* start, int* end) const override { *start = *end = 0; }
@@ -104,14 +107,6 @@ public:
     {
         *start = *end = offset;
         return {};
-    }
-
-private:
-    QString Text() const
-    {
-        if (auto* line = qobject_cast<QLineEdit*>(widget()))
-            return line->text();
-        return static_cast<QPlainTextEdit*>(widget())->toPlainText();
     }
 };
 

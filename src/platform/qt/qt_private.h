@@ -93,6 +93,10 @@ bool LoadTemplate(LPCSTR name, DialogTemplate& dialog);
 // controls in template order.
 void BuildDialog(DialogWindow& window, const DialogTemplate& dialog);
 
+// The text of a control (an edit's contents, a button's or label's text, a
+// group box's title), or a window's title.
+QString ControlText(QWidget* widget);
+
 // Makes the accessible tree of template dialogs read as on Windows.
 void InstallDialogAccessibility();
 

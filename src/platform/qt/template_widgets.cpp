@@ -2,7 +2,6 @@
 // dialog-unit rule of the template's font.
 #include "platform/qt/qt_private.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
@@ -150,19 +149,14 @@ QWidget* CreateControl(const DialogItemTemplate& item, QWidget* parent)
 }
 
 // Windows names an edit that has no label before it by the group box it lies in.
-void NameUnlabelledEditsByTheirGroup(DialogWindow& window)
+void NameByEnclosingGroup(const DialogWindow& window, QWidget* edit)
 {
-    for (const auto& control : window.controls) {
-        bool edit = qobject_cast<QLineEdit*>(control.widget) || qobject_cast<QPlainTextEdit*>(control.widget);
-        if (!edit || !control.widget->accessibleName().isEmpty())
-            continue;
-        for (const auto& other : window.controls)
-            if (auto* group = dynamic_cast<GroupBox*>(other.widget);
-                group && group->geometry().contains(control.widget->geometry())) {
-                control.widget->setAccessibleName(group->Title());
-                break;
-            }
-    }
+    for (const auto& control : window.controls)
+        if (auto* group = dynamic_cast<GroupBox*>(control.widget);
+            group && group->geometry().contains(edit->geometry())) {
+            edit->setAccessibleName(group->Title());
+            return;
+        }
 }
 
 }  // namespace
@@ -182,8 +176,6 @@ void GroupBox::SetTitle(const QString& title)
 {
     title_ = title;
     update();
-    QAccessibleEvent renamed(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&renamed);
 }
 
 // As themed Windows (and Wine) draw it: a one-pixel frame whose top line runs
@@ -212,19 +204,23 @@ void BuildDialog(DialogWindow& window, const DialogTemplate& dialog)
     DialogUnits units = UnitsOf(font);
     window.setFixedSize(units.X(dialog.cx), units.Y(dialog.cy));
     QString labelBefore;  // the text of the control before, if it is a static label
+    std::vector<QWidget*> unlabelledEdits;  // named once every group box exists
     for (const DialogItemTemplate& item : dialog.items) {
         QWidget* control = CreateControl(item, &window);
         // As on Windows, an edit is named by the static label right before it.
         std::uint16_t atom = ClassAtom(item.windowClass);
         if (atom == kAtomEdit && !labelBefore.isEmpty())
             control->setAccessibleName(labelBefore);
+        else if (atom == kAtomEdit)
+            unlabelledEdits.push_back(control);
         labelBefore = atom == kAtomStatic ? TextOf(item.title).remove('&') : QString();
         control->setGeometry(units.X(item.x), units.Y(item.y), units.X(item.cx), units.Y(item.cy));
         control->setVisible(item.style & WS_VISIBLE);
         control->lower();  // the first control in the template lies on top
         window.AddControl(static_cast<WORD>(item.id) == 0xFFFF ? -1 : item.id, control);
     }
-    NameUnlabelledEditsByTheirGroup(window);
+    for (QWidget* edit : unlabelledEdits)
+        NameByEnclosingGroup(window, edit);
 }
 
 }  // namespace qtbackend

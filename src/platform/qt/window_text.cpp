@@ -12,24 +12,26 @@
 #include <cstdio>
 #include <cstring>
 
+QString qtbackend::ControlText(QWidget* widget)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return edit->text();
+    if (auto* multiLine = qobject_cast<QPlainTextEdit*>(widget))
+        return multiLine->toPlainText();
+    if (auto* button = qobject_cast<QPushButton*>(widget))
+        return button->text();
+    if (auto* group = dynamic_cast<qtbackend::GroupBox*>(widget))
+        return group->Title();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    return widget->windowTitle();
+}
+
 namespace {
 
 QByteArray WindowText(QWidget* widget)
 {
-    QString text;
-    if (auto* edit = qobject_cast<QLineEdit*>(widget))
-        text = edit->text();
-    else if (auto* multiLine = qobject_cast<QPlainTextEdit*>(widget))
-        text = multiLine->toPlainText();
-    else if (auto* button = qobject_cast<QPushButton*>(widget))
-        text = button->text();
-    else if (auto* group = dynamic_cast<qtbackend::GroupBox*>(widget))
-        text = group->Title();
-    else if (auto* label = qobject_cast<QLabel*>(widget))
-        text = label->text();
-    else
-        text = widget->windowTitle();
-    return text.toLatin1();  // one byte per character; others become '?'
+    return qtbackend::ControlText(widget).toLatin1();  // one byte per character; others become '?'
 }
 
 }  // namespace
