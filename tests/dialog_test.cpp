@@ -256,6 +256,45 @@ TEST(Dialog, GroupBoxTitlesSitOnTheirFrameLines)
     });
 }
 
+// Under a fractional scale factor a logical pixel covers one or two device
+// pixels, and a line drawn across a pixel boundary, or under a child or a
+// sibling, is lost. CTest runs this at 1.25, 1.5 and 2 as well.
+TEST(Dialog, EveryFrameLineIsDrawnAtTheScreensScale)
+{
+    RunDialog([](HWND dialog) {
+        QWidget* window = qtbackend::WidgetOf(dialog);
+        QImage image = window->grab().toImage();
+        double scale = image.devicePixelRatio();
+        ASSERT_EQ(scale, qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
+        int background = window->palette().color(QPalette::Window).lightness();
+        // Is a device pixel that the logical line at `edge` covers darker than
+        // the dialog, at `along` on the line?
+        auto lineAt = [&](Qt::Orientation line, int edge, int along) {
+            int at = static_cast<int>(along * scale);
+            for (int pixel = static_cast<int>(edge * scale); pixel < (edge + 1) * scale; ++pixel) {
+                QColor colour = line == Qt::Horizontal ? image.pixelColor(at, pixel)
+                                                       : image.pixelColor(pixel, at);
+                if (colour.lightness() < background - 24)
+                    return true;
+            }
+            return false;
+        };
+        for (int id : {IDC_MPFR_VERSION, IDC_MPIR_VERSION, IDC_GMP_VERSION, IDC_NUMBER,
+                       IDC_FACTOR_FOUND, IDC_PI_DIGITS, IDC_TIME, IDC_STATUS, IDC_EXIT,
+                       IDC_FACTOR, IDC_CALCULATE, IDC_RHO_GROUP, IDC_PI_GROUP}) {
+            QRect frame = Widget(dialog, id)->geometry();
+            bool group = id == IDC_RHO_GROUP || id == IDC_PI_GROUP;
+            int top = group ? frame.top() + 10 : frame.top();  // a group's line runs mid-title
+            int topAlong = group ? frame.right() - 10 : frame.center().x();  // right of the title
+            SCOPED_TRACE(testing::Message() << "control " << id << " at scale " << scale);
+            EXPECT_TRUE(lineAt(Qt::Horizontal, top, topAlong)) << "top";
+            EXPECT_TRUE(lineAt(Qt::Horizontal, frame.bottom(), frame.center().x())) << "bottom";
+            EXPECT_TRUE(lineAt(Qt::Vertical, frame.left(), frame.center().y())) << "left";
+            EXPECT_TRUE(lineAt(Qt::Vertical, frame.right(), frame.center().y())) << "right";
+        }
+    });
+}
+
 TEST(Dialog, ReadOnlyFieldsHaveTheDialogColourAndTheNumberFieldIsWhite)
 {
     RunDialog([](HWND dialog) {

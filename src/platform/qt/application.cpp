@@ -58,6 +58,7 @@ std::unique_ptr<QApplication> StartApplication()
     std::setlocale(LC_NUMERIC, "C");
     if (QIcon icon = ProgramIcon(); !icon.isNull())
         QApplication::setWindowIcon(icon);
+    InstallFrameLineStyle();
     InstallDialogAccessibility();
     return application;
 }

@@ -8,6 +8,7 @@
 
 #include <QEventLoop>
 #include <QFont>
+#include <QPainter>
 #include <QWidget>
 
 #include <functional>
@@ -70,6 +71,16 @@ private:
     DLGPROC dialogProc_;
     QSize centredFrame_;
 };
+
+// Draws a one-pixel frame inside `frame`, its top line broken over the columns
+// [gapLeft, gapRight). The lines are filled, not stroked: under a fractional
+// scale factor a stroke can fall across a device pixel's edge and be clipped
+// away or covered by a child, while a filled logical pixel always covers a
+// device pixel of its own.
+void FillFrame(QPainter& painter, const QRect& frame, const QColor& colour, int gapLeft,
+               int gapRight);
+// Makes the application's style draw plain frames with FillFrame.
+void InstallFrameLineStyle();
 
 // A group box (BS_GROUPBOX) drawn as Windows draws one.
 class GroupBox : public QWidget {

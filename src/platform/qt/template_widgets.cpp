@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <cstdio>
 
@@ -161,6 +164,42 @@ void NameByEnclosingGroup(const DialogWindow& window, QWidget* edit)
 
 }  // namespace
 
+void FillFrame(QPainter& painter, const QRect& frame, const QColor& colour, int gapLeft,
+               int gapRight)
+{
+    int top = frame.top();
+    painter.fillRect(QRect(frame.left(), top, gapLeft - frame.left(), 1), colour);
+    painter.fillRect(QRect(gapRight, top, frame.right() + 1 - gapRight, 1), colour);
+    painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), colour);
+    painter.fillRect(QRect(frame.left(), top, 1, frame.height()), colour);
+    painter.fillRect(QRect(frame.right(), top, 1, frame.height()), colour);
+}
+
+namespace {
+
+// The application's style, with plain frames (a multiline edit's) filled
+// rather than stroked, in the colour of the group boxes' lines.
+class FrameLineStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_Frame)
+            return QProxyStyle::drawPrimitive(element, option, painter, widget);
+        QRect frame = option->rect;
+        FillFrame(*painter, frame, option->palette.color(QPalette::Mid), frame.left(),
+                  frame.left());
+    }
+};
+
+}  // namespace
+
+void InstallFrameLineStyle()
+{
+    QApplication::setStyle(new FrameLineStyle(QApplication::style()->name()));
+}
+
 GroupBox::GroupBox(const QString& title, QWidget* parent) : QWidget(parent), title_(title)
 {
     // It lies over the controls it frames and lets clicks through to them.
@@ -180,20 +219,20 @@ void GroupBox::SetTitle(const QString& title)
 
 // As themed Windows (and Wine) draw it: a one-pixel frame whose top line runs
 // through the middle of the title, broken where the title stands 7 pixels in;
-// the inside is not filled.
+// nothing else is painted, so no control the box encloses is covered.
 void GroupBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     QFontMetrics metrics(font());
-    int top = FrameTop();
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(0, top, width() - 1, height() - 1 - top);
+    QRect frame(0, FrameTop(), width(), height() - FrameTop());
+    int titleWidth = title_.isEmpty() ? 0 : metrics.horizontalAdvance(title_);
+    int gapLeft = titleWidth ? 6 : 0, gapRight = titleWidth ? 8 + titleWidth : 0;
+    FillFrame(painter, frame, palette().color(QPalette::Mid), gapLeft, gapRight);
     if (title_.isEmpty())
         return;
-    QRect text(7, 0, metrics.horizontalAdvance(title_), metrics.height());
-    painter.fillRect(text.adjusted(-1, 0, 1, 1), palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title_);
+    painter.drawText(QRect(7, 0, titleWidth, metrics.height()),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title_);
 }
 
 void BuildDialog(DialogWindow& window, const DialogTemplate& dialog)
