@@ -1,9 +1,11 @@
 # Driving the mpdemo dialog under a virtual X display; sourced by the
-# end-to-end test and the screenshot tool. Needs Xvfb and xdotool.
+# end-to-end tests and the screenshot tool. Needs Xvfb and xdotool, and weston
+# for a Wayland session.
 # After start_xvfb and start_dialog PATH: $window, $width, $height, $app_pid.
 
 xd_work=$(mktemp -d)
 xvfb_pid=
+weston_pid=
 app_pid=
 window=
 width=
@@ -11,6 +13,7 @@ height=
 
 xd_cleanup() {
   [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
+  [[ -n $weston_pid ]] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$xd_work"
 }
@@ -25,6 +28,24 @@ start_xvfb() {
   [[ -s $xd_work/display ]] || { echo "FAIL: Xvfb did not start"; cat "$xd_work/xvfb.log"; exit 1; }
   export DISPLAY=:$(cat "$xd_work/display")
   unset WAYLAND_DISPLAY
+}
+
+# A Wayland session on the virtual display, after start_xvfb: weston's X11
+# backend shows its output in a window there, and its seat takes xdotool's
+# keys. Its socket is a path of its own; with --xwayland, $xwayland_display
+# names its X server for X11 clients.
+start_weston() {  # [--xwayland]
+  mkdir -m 700 "$xd_work/runtime"
+  XDG_RUNTIME_DIR=$xd_work/runtime weston --backend=x11-backend.so --socket=wayland-test \
+    --width=1024 --height=768 --use-pixman --idle-time=0 "$@" >"$xd_work/weston.log" 2>&1 &
+  weston_pid=$!
+  for _ in $(seq 100); do
+    [[ -S $xd_work/runtime/wayland-test ]] && grep -q "launching '.*weston-desktop-shell'" "$xd_work/weston.log" && break
+    sleep 0.1
+  done
+  [[ -S $xd_work/runtime/wayland-test ]] || { echo "FAIL: weston did not start"; cat "$xd_work/weston.log"; exit 1; }
+  export WAYLAND_DISPLAY=$xd_work/runtime/wayland-test
+  xwayland_display=$(grep -o 'xserver listening on display :[0-9]*' "$xd_work/weston.log" | grep -o ':[0-9]*$') || true
 }
 
 start_dialog() {  # COMMAND...: mpdemo, or wine64 and mpdemo.exe

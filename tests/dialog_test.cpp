@@ -15,8 +15,10 @@
 #include <QIcon>
 #include <QImage>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -162,6 +164,38 @@ void SetNumber(HWND dialog, const std::string& text)
     SetWindowTextA(GetDlgItem(dialog, IDC_NUMBER), text.c_str());
 }
 
+// Under Wayland the compositor, not the program, activates a window, and Qt
+// cannot wait for it as it can elsewhere.
+bool WaitUntilActive(QWidget* window)
+{
+    return QTest::qWaitFor(
+        [&] { return window->isActiveWindow() && QApplication::focusWidget(); }, 10000);
+}
+
+bool OnWayland()
+{
+    return QGuiApplication::platformName().startsWith("wayland");
+}
+
+// Where the dialog draws its own title bar (Wayland), its controls lie below it.
+int CaptionHeight(HWND dialog)
+{
+    QWidget* caption = qtbackend::CaptionOf(dialog);
+    return caption ? caption->height() : 0;
+}
+
+// The dialog keeps its size. On Wayland, where a compositor may maximise or
+// resize it anyway, it keeps only its minimum, its size at start.
+void ExpectTheDialogKeepsItsSize(QWidget* window)
+{
+    if (OnWayland()) {
+        EXPECT_EQ(window->minimumSize(), window->size());
+        EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    } else {
+        EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "the dialog must not resize";
+    }
+}
+
 TEST(Dialog, OpensWithDefaultsVersionsAndBoldTitles)
 {
     INT_PTR result = RunDialog([](HWND dialog) {
@@ -183,7 +217,7 @@ TEST(Dialog, OpensWithDefaultsVersionsAndBoldTitles)
         }
         EXPECT_NE(g_titleFont, nullptr);
         EXPECT_FALSE(window->isMinimized());
-        EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "the dialog must not resize";
+        ExpectTheDialogKeepsItsSize(window);
     });
     EXPECT_EQ(result, kLeftOpen);
     EXPECT_EQ(g_titleFont, nullptr) << "WM_DESTROY deletes the title font";
@@ -198,12 +232,14 @@ TEST(Dialog, ControlsSitWhereWinesDialogManagerPutsThem)
 {
     RunDialog([](HWND dialog) {
         QWidget* window = qtbackend::WidgetOf(dialog);
-        EXPECT_EQ(window->size(), QSize(830, 405));
+        int top = CaptionHeight(dialog);
+        EXPECT_EQ(window->size(), QSize(830, 405 + top));
         // Template order is Z-order, top first; Qt lists children bottom first.
         const QObjectList& children = window->children();
         std::vector<QWidget*> controls;
         for (auto child = children.rbegin(); child != children.rend(); ++child) {
-            if (auto* widget = qobject_cast<QWidget*>(*child); widget && !widget->isWindow())
+            if (auto* widget = qobject_cast<QWidget*>(*child);
+                widget && !widget->isWindow() && widget != qtbackend::CaptionOf(dialog))
                 controls.push_back(widget);
         }
         std::vector<std::string> rows = ReadDataLines("dialog_geometry_wine.txt");
@@ -217,7 +253,7 @@ TEST(Dialog, ControlsSitWhereWinesDialogManagerPutsThem)
                 EXPECT_EQ(controls[i], Widget(dialog, id)) << "row " << row;
             }
             QRect actual = controls[i]->geometry();
-            EXPECT_EQ(actual, QRect(x, y, width, height))
+            EXPECT_EQ(actual, QRect(x, top + y, width, height))
                 << "row " << row << ": " << actual.x() << " " << actual.y() << " "
                 << actual.width() << " " << actual.height();
         }
@@ -318,11 +354,18 @@ TEST(Dialog, WindowHasTheProgramIconAndOnlyACloseBox)
         for (int size : {16, 32, 48})
             EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
         Qt::WindowFlags flags = window->windowFlags();
-        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-        EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
-        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
-        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-        EXPECT_EQ(window->minimumSize(), window->maximumSize());
+        if (OnWayland()) {
+            // Qt's frame there would offer minimise and maximise: the dialog draws its own.
+            EXPECT_TRUE(flags & Qt::FramelessWindowHint);
+            EXPECT_NE(qtbackend::CaptionOf(dialog), nullptr);
+        } else {
+            EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+            EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+            EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+            EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+            EXPECT_EQ(qtbackend::CaptionOf(dialog), nullptr);
+        }
+        ExpectTheDialogKeepsItsSize(window);
     });
 }
 
@@ -608,12 +651,50 @@ TEST(Dialog, ExitCloseBoxAndAltF4EndWithIdok)
     EXPECT_EQ(WinMain(nullptr, nullptr, noArguments, SW_SHOWDEFAULT), 0);
 }
 
+// On Wayland the close box is on the dialog's own title bar. A compositor may
+// maximise the dialog or make it full screen whatever its size hints say, and
+// ends a client whose window then keeps another size: the dialog takes the
+// size it is given, and keeps working.
+TEST(Dialog, OnWaylandTheCaptionClosesAndAnyCompositorSizeIsTaken)
+{
+    if (!OnWayland())
+        GTEST_SKIP() << "runs under a Wayland compositor";
+    EXPECT_EQ(RunDialog([](HWND dialog) {
+                  QWidget* caption = qtbackend::CaptionOf(dialog);
+                  ASSERT_TRUE(QTest::qWaitForWindowExposed(caption->window()));
+                  int side = caption->height();
+                  QTest::mouseClick(caption, Qt::LeftButton, {},
+                                    QPoint(caption->width() - side / 2, side / 2));
+              }),
+              IDOK);
+
+    RunDialog([](HWND dialog) {
+        QWidget* window = qtbackend::WidgetOf(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        int screenWidth = window->screen()->geometry().width();
+        QSize normal = window->size();
+        const std::pair<const char*, void (QWidget::*)()> states[] = {
+            {"maximised", &QWidget::showMaximized}, {"full screen", &QWidget::showFullScreen}};
+        for (const auto& [name, show] : states) {
+            SCOPED_TRACE(name);
+            (window->*show)();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == screenWidth; }));
+            EXPECT_EQ(qtbackend::CaptionOf(dialog)->width(), screenWidth);
+            Click(dialog, IDC_FACTOR);
+            ASSERT_TRUE(WaitForStatusReady(dialog));
+            EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "5828330850547");
+            window->showNormal();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == normal; }));
+        }
+    });
+}
+
 TEST(Dialog, TabVisitsEditsAndButtonsInTemplateOrder)
 {
     RunDialog([](HWND dialog) {
         QWidget* window = qtbackend::WidgetOf(dialog);
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(WaitUntilActive(window));
         // Active, the dialog has given the focus to its first tab stop.
         EXPECT_EQ(QApplication::focusWidget(), Widget(dialog, IDC_EXIT));
         const int expected[] = {IDC_NUMBER,       IDC_FACTOR,       IDC_FACTOR_FOUND,
@@ -635,7 +716,7 @@ TEST(Dialog, SpaceOnOpeningPressesExit)
     INT_PTR result = RunDialog([](HWND dialog) {
         QWidget* window = qtbackend::WidgetOf(dialog);
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(WaitUntilActive(window));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         EXPECT_TRUE(qtbackend::DialogEnded(dialog));
     });

@@ -31,6 +31,11 @@ bool OnGuiThread()
            QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
+bool OnWayland()
+{
+    return QGuiApplication::platformName().startsWith("wayland");
+}
+
 bool RefuseOffGuiThread(const char* call)
 {
     if (OnGuiThread())
@@ -134,7 +139,22 @@ bool DialogWindow::event(QEvent* event)
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && centreOnScreen &&
         frameGeometry().size() != centredFrame_)
         CentreOnScreen();
+    // Where the compositor may still maximise or resize the dialog, its title
+    // bar spans the window; the controls keep their places.
+    if (event->type() == QEvent::Resize && caption)
+        caption->resize(width(), caption->height());
+    if (event->type() == QEvent::WindowTitleChange && caption)
+        caption->update();
     return QWidget::event(event);
+}
+
+// The window's edge, where it has no frame but its own title bar.
+void DialogWindow::paintEvent(QPaintEvent*)
+{
+    if (!caption)
+        return;
+    QPainter painter(this);
+    FillFrame(painter, rect(), palette().color(QPalette::Dark), 0, 0);
 }
 
 // The close box, the window menu's Close and Alt+F4 through the window manager.
@@ -183,6 +203,12 @@ QWidget* WidgetOf(HWND window)
     return WidgetFor(window);
 }
 
+QWidget* CaptionOf(HWND dialog)
+{
+    auto entry = g_windows.Find(dialog);
+    return entry && entry->widget == entry->dialog ? entry->dialog->caption : nullptr;
+}
+
 HWND CurrentDialog()
 {
     return g_currentDialog ? g_currentDialog->handle : nullptr;
@@ -215,7 +241,8 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND, DLGPROC dia
     else
         window->setFocus(Qt::OtherFocusReason);  // no control gets the focus
     if (!window->ended) {
-        if (dialog.style & DS_CENTER) {
+        // Wayland lets no client place its window.
+        if ((dialog.style & DS_CENTER) && !qtbackend::OnWayland()) {
             window->centreOnScreen = true;
             window->CentreOnScreen();
         }

@@ -23,6 +23,10 @@ QIcon ProgramIcon();
 
 QWidget* WidgetOf(HWND window);
 
+// The title bar the dialog draws itself where the platform leaves the frame
+// to it (Wayland), or null.
+QWidget* CaptionOf(HWND dialog);
+
 // The dialog that DialogBoxParamA is running now, or null.
 HWND CurrentDialog();
 

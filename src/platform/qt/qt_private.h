@@ -17,6 +17,7 @@
 namespace qtbackend {
 
 class DialogWindow;
+class CaptionBar;
 
 struct WindowEntry {
     QWidget* widget;
@@ -31,6 +32,9 @@ extern HandleRegistry<WindowEntry>& g_windows;
 QWidget* WidgetFor(HWND window);
 
 bool OnGuiThread();
+// Wayland leaves a window's frame to the client where the compositor draws
+// none (weston, GNOME), and its place to the compositor.
+bool OnWayland();
 // A window call made off the GUI thread would touch widgets unguarded:
 // says so on stderr and returns true.
 bool RefuseOffGuiThread(const char* call);
@@ -53,6 +57,7 @@ public:
     QEventLoop modalLoop;
 
     bool centreOnScreen = false;  // DS_CENTER
+    CaptionBar* caption = nullptr;  // the dialog's own title bar, where it draws one
 
     INT_PTR Send(UINT message, WPARAM wParam, LPARAM lParam);
     void CentreOnScreen();
@@ -62,6 +67,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -96,6 +102,23 @@ protected:
 
 private:
     QString title_;
+};
+
+// The title bar a dialog draws itself: the window's title, a close box that
+// closes the window, and a drag anywhere else that moves it.
+class CaptionBar : public QWidget {
+public:
+    explicit CaptionBar(QWidget* dialog);
+    QRect CloseBox() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool closePressed_ = false;
 };
 
 // The extended dialog template of that name in the embedded resources.

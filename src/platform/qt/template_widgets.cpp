@@ -241,7 +241,20 @@ void BuildDialog(DialogWindow& window, const DialogTemplate& dialog)
     QFont font = (dialog.style & DS_SETFONT) ? TemplateFont(dialog) : QApplication::font();
     window.setFont(font);
     DialogUnits units = UnitsOf(font);
-    window.setFixedSize(units.X(dialog.cx), units.Y(dialog.cy));
+    QSize client(units.X(dialog.cx), units.Y(dialog.cy));
+    int top = 0;  // where the client area starts
+    if (OnWayland()) {
+        // No compositor has to honour a fixed size: one that maximises or
+        // resizes the dialog anyway gets a window of the size it asked for.
+        window.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);  // no title hint: Qt would keep a frame
+        window.resize(client);
+        window.caption = new CaptionBar(&window);
+        top = window.caption->height();
+        window.setMinimumSize(client + QSize(0, top));
+        window.resize(window.minimumSize());
+    } else {
+        window.setFixedSize(client);
+    }
     QString labelBefore;  // the text of the control before, if it is a static label
     std::vector<QWidget*> unlabelledEdits;  // named once every group box exists
     for (const DialogItemTemplate& item : dialog.items) {
@@ -253,7 +266,8 @@ void BuildDialog(DialogWindow& window, const DialogTemplate& dialog)
         else if (atom == kAtomEdit)
             unlabelledEdits.push_back(control);
         labelBefore = atom == kAtomStatic ? TextOf(item.title).remove('&') : QString();
-        control->setGeometry(units.X(item.x), units.Y(item.y), units.X(item.cx), units.Y(item.cy));
+        control->setGeometry(units.X(item.x), top + units.Y(item.y), units.X(item.cx),
+                             units.Y(item.cy));
         control->setVisible(item.style & WS_VISIBLE);
         control->lower();  // the first control in the template lies on top
         window.AddControl(static_cast<WORD>(item.id) == 0xFFFF ? -1 : item.id, control);
