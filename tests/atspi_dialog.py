@@ -7,6 +7,8 @@ Usage: atspi_dialog.py enable        turn accessibility on for the session, as
                                      the focus at start
        atspi_dialog.py factor TEXT   set the number, press Factor, check the
                                      divisor read back, press Exit
+       atspi_dialog.py width PIXELS  wait until the dialog is that wide, as a
+                                     compositor sizes it
 Prints one line per check; exit code 0 when all pass.
 """
 import sys
@@ -163,6 +165,10 @@ def main():
         check_tree(dialog)
     elif len(sys.argv) == 3 and sys.argv[1] == "factor":
         check_factor(dialog, sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "width":
+        width = lambda: Atspi.Component.get_extents(dialog, Atspi.CoordType.SCREEN).width
+        check(wait_for(lambda: width() == int(sys.argv[2]), 10),
+              f"the dialog is {sys.argv[2]} pixels wide ({width()})")
     else:
         print(__doc__, file=sys.stderr)
         return 2

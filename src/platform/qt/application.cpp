@@ -15,11 +15,28 @@
 
 namespace {
 
-// The program takes no options, so Qt gets none (-platform, -reverse and
-// -stylesheet would change what the program does); it only keeps argv[0].
+// The program takes no options, so Qt gets none of the user's (-reverse and
+// -stylesheet would change what the program does): only argv[0] and, at
+// times, the platform the program prefers.
 int g_qtArgc = 1;
 char g_programName[] = "mpdemo";
-char* g_qtArgv[] = {g_programName, nullptr};
+char g_platformOption[] = "-platform";
+char g_x11ThenWayland[] = "xcb;wayland";
+char* g_qtArgv[] = {g_programName, nullptr, nullptr, nullptr};
+
+// Where a Wayland session also runs an X server (XWayland), the dialog is an
+// X11 client unless the user names a platform: there it opens centred, as on
+// Windows, where Wayland lets no client place its window. Wayland is next,
+// should that X server refuse it.
+void PreferX11WhereXWaylandRuns()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    g_qtArgv[1] = g_platformOption;
+    g_qtArgv[2] = g_x11ThenWayland;
+    g_qtArgc = 3;
+}
 
 // What Qt says while it starts: shown if it starts, summed up in one line if not.
 QStringList* g_startupMessages = nullptr;
@@ -49,6 +66,7 @@ std::unique_ptr<QApplication> StartApplication()
     QStringList messages;
     g_startupMessages = &messages;
     QtMessageHandler previous = qInstallMessageHandler(ExitOnPlatformFailure);
+    PreferX11WhereXWaylandRuns();
     auto application = std::make_unique<QApplication>(g_qtArgc, g_qtArgv);
     qInstallMessageHandler(previous);
     g_startupMessages = nullptr;

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The real mpdemo in a Wayland session, under weston: first as a Wayland
+# client, where weston's own key bindings maximise it, restore it and make it
+# full screen before it factors and ends with exit code 0; then where the
+# session also runs XWayland, which the dialog prefers. An AT-SPI client
+# reads the dialog's size and drives it, so the test runs inside its own
+# D-Bus session, as CTest starts it:
+# XDG_RUNTIME_DIR=DIR dbus-run-session -- e2e_wayland.sh PATH_TO_MPDEMO
+set -euo pipefail
+mpdemo=$1
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+here=$(dirname "$0")
+source "$here/../scripts/xvfb-dialog.sh"
+client() { /usr/bin/python3 "$here/atspi_dialog.py" "$@"; }
+# weston's seat takes the keys of the virtual display, where its output is.
+compositor_key() { xdotool key "$1"; }
+
+start_xvfb
+start_weston --xwayland
+[[ -n $xwayland_display ]] || { echo "FAIL: weston started no XWayland"; exit 1; }
+client enable
+
+# A Wayland-only session: no X display.
+env -u DISPLAY "$mpdemo" >"$xd_work/out" 2>&1 &
+app_pid=$!
+client width 830
+compositor_key super+shift+m  # maximise
+client width 1024
+compositor_key super+shift+m  # and back
+client width 830
+compositor_key super+shift+f  # full screen
+client width 1024
+client factor 15
+expect_exit_zero_within 10
+echo "ok: a Wayland client, maximised, restored and full screen, mpdemo factors and Exit ends it with exit code 0"
+
+# XWayland as well: the dialog opens on its X server.
+DISPLAY=$xwayland_display "$mpdemo" >"$xd_work/out" 2>&1 &
+app_pid=$!
+for _ in $(seq 100); do
+  DISPLAY=$xwayland_display xdotool search --onlyvisible --name '^MPIR and MPFR tests$' >/dev/null 2>&1 && break
+  sleep 0.1
+done
+DISPLAY=$xwayland_display xdotool search --onlyvisible --name '^MPIR and MPFR tests$' >/dev/null ||
+  { echo "FAIL: with XWayland there, the dialog is not an X11 window"; cat "$xd_work/out"; exit 1; }
+compositor_key super+shift+m
+client factor 15
+expect_exit_zero_within 10
+echo "ok: with XWayland there, mpdemo is an X11 client, factors and Exit ends it with exit code 0"
