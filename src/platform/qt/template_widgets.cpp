@@ -162,6 +162,21 @@ void NameByEnclosingGroup(const DialogWindow& window, QWidget* edit)
         }
 }
 
+// Gives the dialog its own title bar above the client area, and returns the
+// bar's height. No compositor has to honour a fixed size, and one that
+// maximises or resizes the window anyway ends a client that keeps another:
+// the dialog keeps only a minimum size.
+int AddOwnCaption(DialogWindow& window, QSize client)
+{
+    // Without the title hints, which make Qt keep its own frame.
+    window.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    window.resize(client);
+    window.caption = new CaptionBar(&window);
+    window.setMinimumSize(client + QSize(0, window.caption->height()));
+    window.resize(window.minimumSize());
+    return window.caption->height();
+}
+
 }  // namespace
 
 void FillFrame(QPainter& painter, const QRect& frame, const QColor& colour, int gapLeft,
@@ -243,18 +258,10 @@ void BuildDialog(DialogWindow& window, const DialogTemplate& dialog)
     DialogUnits units = UnitsOf(font);
     QSize client(units.X(dialog.cx), units.Y(dialog.cy));
     int top = 0;  // where the client area starts
-    if (OnWayland()) {
-        // No compositor has to honour a fixed size: one that maximises or
-        // resizes the dialog anyway gets a window of the size it asked for.
-        window.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);  // no title hint: Qt would keep a frame
-        window.resize(client);
-        window.caption = new CaptionBar(&window);
-        top = window.caption->height();
-        window.setMinimumSize(client + QSize(0, top));
-        window.resize(window.minimumSize());
-    } else {
+    if (OnWayland())
+        top = AddOwnCaption(window, client);
+    else
         window.setFixedSize(client);
-    }
     QString labelBefore;  // the text of the control before, if it is a static label
     std::vector<QWidget*> unlabelledEdits;  // named once every group box exists
     for (const DialogItemTemplate& item : dialog.items) {
