@@ -4,6 +4,7 @@
 # After start_xvfb and start_dialog PATH: $window, $width, $height, $app_pid.
 
 xd_work=$(mktemp -d)
+xd_tests=$(dirname "${BASH_SOURCE[0]}")/../tests
 xvfb_pid=
 weston_pid=
 app_pid=
@@ -47,6 +48,15 @@ start_weston() {  # [--xwayland]
   export WAYLAND_DISPLAY=$xd_work/runtime/wayland-test
   xwayland_display=$(grep -o 'xserver listening on display :[0-9]*' "$xd_work/weston.log" | grep -o ':[0-9]*$') || true
 }
+
+# For a test inside a D-Bus session of its own: turns accessibility on, as a
+# screen reader does, for client to drive the dialog (tests/atspi_dialog.py).
+# The session's accessibility bus puts its socket in $XDG_RUNTIME_DIR.
+start_accessibility() {
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  client enable
+}
+client() { /usr/bin/python3 "$xd_tests/atspi_dialog.py" "$@"; }
 
 start_dialog() {  # COMMAND...: mpdemo, or wine64 and mpdemo.exe
   "$@" >"$xd_work/out" 2>&1 &

@@ -7,17 +7,13 @@
 # XDG_RUNTIME_DIR=DIR dbus-run-session -- e2e_accessible.sh PATH_TO_MPDEMO
 set -euo pipefail
 mpdemo=$1
-# The session's accessibility bus puts its socket here, when a client first asks.
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-here=$(dirname "$0")
-source "$here/../scripts/xvfb-dialog.sh"
-client() { /usr/bin/python3 "$here/atspi_dialog.py" "$@"; }
+source "$(dirname "$0")/../scripts/xvfb-dialog.sh"
 
 start_xvfb
+start_accessibility
 # Qt says at start that this is unset: text that, with stderr closed, once
 # went into the display connection.
 unset XDG_RUNTIME_DIR
-client enable
 
 launch() {  # STREAMS: open, or the one to close
   case $1 in

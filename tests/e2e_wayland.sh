@@ -8,17 +8,14 @@
 # XDG_RUNTIME_DIR=DIR dbus-run-session -- e2e_wayland.sh PATH_TO_MPDEMO
 set -euo pipefail
 mpdemo=$1
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-here=$(dirname "$0")
-source "$here/../scripts/xvfb-dialog.sh"
-client() { /usr/bin/python3 "$here/atspi_dialog.py" "$@"; }
+source "$(dirname "$0")/../scripts/xvfb-dialog.sh"
 # weston's seat takes the keys of the virtual display, where its output is.
 compositor_key() { xdotool key "$1"; }
 
 start_xvfb
 start_weston --xwayland
 [[ -n $xwayland_display ]] || { echo "FAIL: weston started no XWayland"; exit 1; }
-client enable
+start_accessibility
 
 # A Wayland-only session: no X display.
 env -u DISPLAY "$mpdemo" >"$xd_work/out" 2>&1 &
@@ -34,15 +31,8 @@ client factor 15
 expect_exit_zero_within 10
 echo "ok: a Wayland client, maximised, restored and full screen, mpdemo factors and Exit ends it with exit code 0"
 
-# XWayland as well: the dialog opens on its X server.
-DISPLAY=$xwayland_display "$mpdemo" >"$xd_work/out" 2>&1 &
-app_pid=$!
-for _ in $(seq 100); do
-  DISPLAY=$xwayland_display xdotool search --onlyvisible --name '^MPIR and MPFR tests$' >/dev/null 2>&1 && break
-  sleep 0.1
-done
-DISPLAY=$xwayland_display xdotool search --onlyvisible --name '^MPIR and MPFR tests$' >/dev/null ||
-  { echo "FAIL: with XWayland there, the dialog is not an X11 window"; cat "$xd_work/out"; exit 1; }
+# XWayland as well: the dialog opens on its X server, as an X11 window.
+DISPLAY=$xwayland_display start_dialog "$mpdemo"
 compositor_key super+shift+m
 client factor 15
 expect_exit_zero_within 10
