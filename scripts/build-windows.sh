@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows program: GMP and MPFR for x86_64-w64-mingw32 from the
 # Debian source packages of the versions the Linux build uses (once per pair
-# of versions), then build-windows/mpdemo.exe and
-# build-windows/mpdemo-<version>-win64.zip.
+# of versions, under MPDEMO_WINDOWS_DEPS_ROOT if set), then
+# build-windows/mpdemo.exe and build-windows/mpdemo-<version>-win64.zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -13,7 +13,7 @@ out=$PWD/build-windows
 arch=$(dpkg --print-architecture)
 gmp_version=$(dpkg-query -W -f='${source:Version}' "libgmp-dev:$arch")
 mpfr_version=$(dpkg-query -W -f='${source:Version}' "libmpfr-dev:$arch")
-deps=$out/deps/gmp-${gmp_version//[:~+]/_}-mpfr-${mpfr_version//[:~+]/_}
+deps=${MPDEMO_WINDOWS_DEPS_ROOT:-$out/deps}/gmp-${gmp_version//[:~+]/_}-mpfr-${mpfr_version//[:~+]/_}
 sources=$deps/sources
 jobs=$(nproc)
 export CC=x86_64-w64-mingw32-gcc-posix
@@ -68,17 +68,19 @@ patch_sources() {
   done
 }
 
+# The sources are named by relative paths: the file names that the libraries'
+# assertions keep then do not depend on where the build ran.
 build_libraries() {
   local prefix=$deps/prefix
   mkdir -p "$deps/build-gmp" "$deps/build-mpfr"
   # No -march: the program must run on any x86-64 processor.
   (cd "$deps/build-gmp" &&
-     "$sources/gmp/configure" --host=x86_64-w64-mingw32 --disable-shared --enable-static \
+     ../sources/gmp/configure --host=x86_64-w64-mingw32 --disable-shared --enable-static \
        --prefix="$prefix" CFLAGS="-O2 -pedantic -fomit-frame-pointer -m64 -mtune=generic" \
        >configure.log &&
      make -j "$jobs" >make.log && make install >install.log)
   (cd "$deps/build-mpfr" &&
-     "$sources/mpfr/configure" --host=x86_64-w64-mingw32 --disable-shared --enable-static \
+     ../sources/mpfr/configure --host=x86_64-w64-mingw32 --disable-shared --enable-static \
        --prefix="$prefix" --with-gmp="$prefix" >configure.log &&
      make -j "$jobs" >make.log && make install >install.log)
 }
@@ -92,22 +94,35 @@ if [[ ! -f $deps/complete ]]; then
   build_libraries
   touch "$deps/complete"
 fi
-ln -sfn "$deps" "$out/deps/current"
+mkdir -p "$out/deps" && ln -sfn "$deps" "$out/deps/current"
 
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DMPDEMO_WINDOWS_DEPS="$deps/prefix" \
   -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WERROR=ON >/dev/null
 cmake --build "$out" -j "$jobs"
 
-# The zip: the program, a README, our licence and the libraries' licences.
+# The zip: the program, a README, our licence and the libraries' licences;
+# text files as Windows reads them. The same commit gives the same bytes:
+# sorted members, the commit's time, fixed modes, no owners.
 version=$(sed -n -E 's/^project\(mpdemo VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CMakeLists.txt)}
 stage=$out/zip/mpdemo-$version-win64
 rm -rf "$out/zip" && mkdir -p "$stage/licences/gmp" "$stage/licences/mpfr"
-cp "$out/mpdemo.exe" LICENSE "$stage/"
+as_windows_text() { sed 's/\r*$/\r/' "$1" >"$2"; }
+cp "$out/mpdemo.exe" "$stage/"
+as_windows_text LICENSE "$stage/LICENSE.txt"
 sed -e "s|@VERSION@|$version|g" -e "s|@GMP_VERSION@|$gmp_version|g" \
-    -e "s|@MPFR_VERSION@|$mpfr_version|g" res/README-windows.txt >"$stage/README.txt"
-cp "$sources"/gmp/COPYING* "$stage/licences/gmp/"
-cp "$sources"/mpfr/COPYING* "$stage/licences/mpfr/"
+    -e "s|@MPFR_VERSION@|$mpfr_version|g" -e "s|@GMP_DSC@|$(cd "$sources" && echo gmp_*.dsc)|g" \
+    -e "s|@MPFR_DSC@|$(cd "$sources" && echo mpfr4_*.dsc)|g" res/README-windows.txt >"$out/zip/README"
+as_windows_text "$out/zip/README" "$stage/README.txt"
+for package in gmp mpfr; do
+  for licence in "$sources/$package"/COPYING*; do
+    as_windows_text "$licence" "$stage/licences/$package/$(basename "$licence").txt"
+  done
+done
+find "$stage" -type d -exec chmod 755 {} + && find "$stage" -type f -exec chmod 644 {} +
+find "$stage" -exec touch -h -d "@$epoch" {} +
 rm -f "$out/mpdemo-$version-win64.zip"
-(cd "$out/zip" && zip -q -r -X "$out/mpdemo-$version-win64.zip" "mpdemo-$version-win64")
+(cd "$out/zip" && find "mpdemo-$version-win64" -type f | LC_ALL=C sort |
+   TZ=UTC zip -q -X -D -@ "$out/mpdemo-$version-win64.zip")
 echo "$out/mpdemo.exe"
 echo "$out/mpdemo-$version-win64.zip"
