@@ -21,17 +21,29 @@ packages=(
   dpkg-dev patch m4 zip               # GMP and MPFR for Windows, from Debian's sources; the zip
   groff-base                          # the man page's check
   wine64                              # the Windows program's tests
+  unzip appstream                     # the release's checks: the zip, the AppStream data
+)
+# The release's tools, whose recommendations (hundreds of packages) it does not need.
+release_tools=(
+  debhelper                           # the Debian package, by dpkg-buildpackage
+  lintian devscripts                  # its checks (devscripts has hardening-check)
+  diffoscope-minimal                  # what differs when the release is not reproducible
 )
 
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-    missing+=("$package")
-done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+missing() {  # missing PACKAGE...: those not installed
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      echo "$package"
+  done
+}
+mapfile -t missing_packages < <(missing "${packages[@]}")
+mapfile -t missing_tools < <(missing "${release_tools[@]}")
+[[ ${#missing_packages[@]} -eq 0 && ${#missing_tools[@]} -eq 0 ]] && exit 0
 
 sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
-echo "Installing: ${missing[*]}"
+install=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq)
+echo "Installing: ${missing_packages[*]} ${missing_tools[*]}"
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+[[ ${#missing_packages[@]} -eq 0 ]] || "${install[@]}" "${missing_packages[@]}"
+[[ ${#missing_tools[@]} -eq 0 ]] || "${install[@]}" --no-install-recommends "${missing_tools[@]}"

@@ -4,7 +4,8 @@
 # dialog tests again as an ordinary user, mpdemo-cli built
 # without Qt, the whole suite again under AddressSanitizer +
 # UndefinedBehaviorSanitizer, the fuzz target of the factor job for a bounded
-# time, and the threaded tests under ThreadSanitizer.
+# time, the release made twice and checked, and the threaded tests under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -47,6 +48,16 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== Fuzzing the factor job (60 s)"
 CC=clang-14 CXX=clang++-14 build build-fuzz -DMPDEMO_GUI=OFF -DMPDEMO_FUZZ=ON -DBUILD_TESTING=OFF
 tests/fuzz/run_fuzz.sh build-fuzz/tests/fuzz/factor_fuzz 60
+
+echo "== the release, made twice in two folders at two times, and its artefacts"
+scripts/release.sh
+# A second clone of the same commit, deeper in the tree, in another time zone
+# and with another umask: none of these may show in the bytes.
+twin=build-reproduce/mpdemo
+rm -rf build-reproduce && git clone -q --no-hardlinks . "$twin"
+git -C "$twin" checkout -q --detach "$(git rev-parse HEAD)"
+(cd "$twin" && umask 0002 && TZ=Pacific/Kiritimati scripts/release.sh)
+tests/release_test.sh dist "$twin/dist"
 
 echo "== ThreadSanitizer (threaded tests)"
 build build-tsan -DMPDEMO_SANITIZE=thread -DMPDEMO_WINDOWS_CHECK=OFF

@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# The Debian package: cpack builds it from this build folder; apt must accept
-# it as it stands (its dependencies resolve), and the programs unpacked into
-# a scratch root must run from there. Usage: deb_package_test.sh BUILD_DIR
+# The Debian package of the release: what lintian and hardening-check say of
+# it, its AppStream data, whether apt accepts it on this machine, and whether
+# the programs unpacked into a scratch root run from there.
+# Usage: deb_package_test.sh DEB
 set -euo pipefail
-build=$1
+deb=$(realpath "$1")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-
-(cd "$build" && cpack -G DEB -B "$scratch/out" >/dev/null)
-deb=$(ls "$scratch"/out/mpdemo_*_amd64.deb)
 echo "package: $(basename "$deb")"
+
+# Errors and warnings fail; what lintian reports as information is shown.
+lintian --fail-on error,warning --display-info "$deb" || fail "lintian reports errors or warnings"
+
 depends=$(dpkg-deb -f "$deb" Depends)
-echo "Depends: $depends"
 for needed in fonts-liberation libgmp10 libmpfr6 libqt6widgets6; do
-  grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed"
+  grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 
 # What apt would do with it on this machine: install it, with nothing broken.
@@ -23,26 +24,48 @@ simulated=$(apt-get install --simulate -o Debug::NoLocking=1 "$deb" 2>&1) ||
 grep -q "^Inst mpdemo " <<<"$simulated" || grep -q "mpdemo is already the newest" <<<"$simulated" ||
   fail "apt would not install it: $simulated"
 
-dpkg-deb -x "$deb" "$scratch/root"
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
 for file in usr/bin/mpdemo usr/bin/mpdemo-cli usr/share/applications/mpdemo.desktop \
-            usr/share/doc/mpdemo/copyright usr/share/man/man1/mpdemo-cli.1; do
-  [[ -e $scratch/root/$file ]] || fail "no /$file"
+            usr/share/doc/mpdemo/copyright usr/share/doc/mpdemo/changelog.gz \
+            usr/share/man/man1/mpdemo.1.gz usr/share/man/man1/mpdemo-cli.1.gz; do
+  [[ -e $root/$file ]] || fail "no /$file"
 done
 for size in 16 24 32 48 64 128 256; do
-  [[ -e $scratch/root/usr/share/icons/hicolor/${size}x$size/apps/mpdemo.png ]] || fail "no ${size}px icon"
+  [[ -e $root/usr/share/icons/hicolor/${size}x$size/apps/mpdemo.png ]] || fail "no ${size}px icon"
 done
-[[ $("$scratch/root/usr/bin/mpdemo-cli" factor 15 2>/dev/null) == 3 ]] || fail "mpdemo-cli factor 15"
-"$scratch/root/usr/bin/mpdemo-cli" versions | grep -q "^MPFR Version: " || fail "mpdemo-cli versions"
+
+# Debian 12's start files (Scrt1.o, crti.o) carry no CET marks, so no program
+# built on it can pass the control-flow check; every other check must pass.
+hardening-check --quiet --nocfprotection "$root"/usr/bin/* || fail "hardening-check"
+
+metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
+[[ -f ${metainfo[0]} ]] || fail "no AppStream metainfo"
+appstreamcli validate --no-net "${metainfo[0]}" || fail "appstreamcli rejects ${metainfo[0]##*/}"
+grep -q -F '<launchable type="desktop-id">mpdemo.desktop</launchable>' "${metainfo[0]}" ||
+  fail "the metainfo does not name the desktop entry"
+grep -q -F "<release version=\"$(dpkg-deb -f "$deb" Version)\"" "${metainfo[0]}" ||
+  fail "the metainfo does not list the package's version as a release"
+# One main category, so that menus list the program once.
+main_categories=$(sed -n 's/^Categories=//p' "$root/usr/share/applications/mpdemo.desktop" | tr ';' '\n' |
+  grep -c -x -E 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility' || true)
+[[ $main_categories -eq 1 ]] || fail "the desktop entry names $main_categories main categories"
+
+[[ $("$root/usr/bin/mpdemo-cli" factor 15 2>/dev/null) == 3 ]] || fail "mpdemo-cli factor 15"
+"$root/usr/bin/mpdemo-cli" versions | grep -q "^MPFR Version: " || fail "mpdemo-cli versions"
 code=0
-env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$scratch" "$scratch/root/usr/bin/mpdemo" \
+env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$scratch" "$root/usr/bin/mpdemo" \
   >/dev/null 2>"$scratch/err" || code=$?
 [[ $code -eq 1 ]] && grep -q "cannot open the display" "$scratch/err" ||
   fail "the unpacked mpdemo does not start (exit code $code): $(cat "$scratch/err")"
-warnings=$(groff -man -ww -z "$scratch/root/usr/share/man/man1/mpdemo-cli.1" 2>&1)
-[[ -z $warnings ]] || fail "the man page does not render cleanly: $warnings"
+
+for page in mpdemo mpdemo-cli; do
+  warnings=$(zcat "$root/usr/share/man/man1/$page.1.gz" | groff -man -ww -z 2>&1)
+  [[ -z $warnings ]] || fail "the $page man page does not render cleanly: $warnings"
+done
 # The man page describes every option that --help lists.
-for option in $("$scratch/root/usr/bin/mpdemo-cli" --help | grep -o -E '^  --[a-z]+'); do
-  grep -q -F -- "\\-\\-${option#--}" "$scratch/root/usr/share/man/man1/mpdemo-cli.1" ||
+for option in $("$root/usr/bin/mpdemo-cli" --help | grep -o -E '^  --[a-z]+'); do
+  zcat "$root/usr/share/man/man1/mpdemo-cli.1.gz" | grep -q -F -- "\\-\\-${option#--}" ||
     fail "the man page does not describe $option"
 done
-echo "ok: the package installs and its programs run"
+echo "ok: the package passes lintian and hardening-check, installs, and its programs run"

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Makes the release of the commit checked out (HEAD, without uncommitted
+# changes) in dist/, and nothing else there:
+#   mpdemo-<version>.tar.gz          the source, as git archive makes it
+#   mpdemo_<version>_<arch>.deb      built from that source by dpkg-buildpackage
+#   mpdemo-<version>-win64.zip       built from that source by build-windows.sh
+#   gmp_* and mpfr4_*                Debian's source packages of the GMP and MPFR in the exe
+#   SHA256SUMS
+# The same commit gives the same bytes, wherever and whenever it is built.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+version=$(sed -n -E 's/^project\(mpdemo VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+# Every time stamp in the artefacts is the commit's.
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
+checkout=$PWD
+work=$checkout/build-release
+dist=$checkout/dist
+rm -rf "$work" "$dist" && mkdir -p "$work" "$dist"
+
+# run LOG COMMAND...: a step's output goes to its log, shown if the step fails.
+run() {
+  local log=$work/$1; shift
+  "$@" >"$log" 2>&1 || { tail -n 40 "$log"; echo "FAIL: $* (the whole log: $log)"; exit 1; }
+}
+
+echo "== the source: mpdemo-$version.tar.gz"
+git archive --format=tar --prefix="mpdemo-$version/" HEAD | gzip -9 -n >"$dist/mpdemo-$version.tar.gz"
+tar -xzf "$dist/mpdemo-$version.tar.gz" -C "$work"
+source=$work/mpdemo-$version
+
+echo "== the Debian package, by dpkg-buildpackage"
+(cd "$source" && DEB_BUILD_OPTIONS=noddebs run deb.log dpkg-buildpackage -us -uc -b)
+cp "$work"/mpdemo_"$version"_*.deb "$dist/"
+
+echo "== the Windows zip, with GMP and MPFR from Debian's source packages"
+# The libraries are cross-built once per version, in this checkout's cache.
+(cd "$source" && MPDEMO_WINDOWS_DEPS_ROOT=$checkout/build-windows/deps run windows.log scripts/build-windows.sh)
+cp "$source/build-windows/mpdemo-$version-win64.zip" "$dist/"
+cp "$source"/build-windows/deps/current/sources/{gmp,mpfr4}_*.{dsc,tar.xz} "$dist/"
+
+(cd "$dist" && sha256sum -- * >SHA256SUMS)
+ls -l "$dist"
