@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+source scripts/private-apt.sh
 
 out=$PWD/build-windows
 # The native architecture's packages: on a multiarch machine an unqualified
@@ -18,31 +19,13 @@ sources=$deps/sources
 jobs=$(nproc)
 export CC=x86_64-w64-mingw32-gcc-posix
 
-# The machine's own package sources as deb-src entries, for a private apt
-# state: the machine's apt configuration stays as it is.
-source_entries() {
-  shopt -s nullglob
-  for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [[ -f $list ]] && sed -n -E 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$list"
-  done
-  for stanzas in /etc/apt/sources.list.d/*.sources; do
-    sed -E 's/^Types:.*/Types: deb-src/' "$stanzas"
-    echo
-  done
-}
-
 fetch_sources() {
-  local apt=$deps/apt
-  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$sources"
-  source_entries | grep -v '^deb-src ' >"$apt/parts/machine.sources" || true
-  source_entries | grep '^deb-src ' >"$apt/parts/machine.list" || true
-  local options=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt/parts"
-                 -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
-                 -o "Debug::NoLocking=1" -o "APT::Sandbox::User=root")
+  mkdir -p "$sources"
+  private_apt_init "$deps/apt" deb-src
   # A source without deb-src indexes (a third-party one) must not stop the rest.
-  apt-get "${options[@]}" -qq update || echo "Some deb-src indexes could not be fetched; going on."
+  "${private_apt[@]}" -qq update || echo "Some deb-src indexes could not be fetched; going on."
   # apt checks every file against the signed index of its source.
-  (cd "$sources" && apt-get "${options[@]}" -qq source --download-only \
+  (cd "$sources" && "${private_apt[@]}" -qq source --download-only \
      "gmp=$gmp_version" "mpfr4=$mpfr_version")
   # dpkg-source has no keyring for the uploaders' signatures; apt has already
   # checked each file's hash against the signed index.

@@ -23,11 +23,13 @@ packages=(
   wine64                              # the Windows program's tests
   unzip appstream                     # the release's checks: the zip, the AppStream data
 )
-# The release's tools, whose recommendations (hundreds of packages) it does not need.
-release_tools=(
+# Installed without their recommendations: hundreds of packages the release
+# does not need, and qemu-user's would register it with binfmt machine-wide.
+without_recommends=(
   debhelper                           # the Debian package, by dpkg-buildpackage
   lintian devscripts                  # its checks (devscripts has hardening-check)
   diffoscope-minimal                  # what differs when the release is not reproducible
+  g++-aarch64-linux-gnu qemu-user     # the arm64 build, its tests run under emulation
 )
 
 missing() {  # missing PACKAGE...: those not installed
@@ -37,7 +39,7 @@ missing() {  # missing PACKAGE...: those not installed
   done
 }
 mapfile -t missing_packages < <(missing "${packages[@]}")
-mapfile -t missing_tools < <(missing "${release_tools[@]}")
+mapfile -t missing_tools < <(missing "${without_recommends[@]}")
 [[ ${#missing_packages[@]} -eq 0 && ${#missing_tools[@]} -eq 0 ]] && exit 0
 
 sudo=()

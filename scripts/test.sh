@@ -2,7 +2,8 @@
 # Builds and runs every test: the Windows program under Wine, the release
 # build (warnings are errors) with the Windows compile check, its CLI, job and
 # dialog tests again as an ordinary user, mpdemo-cli built
-# without Qt, the whole suite again under AddressSanitizer +
+# without Qt, the suite cross-built for arm64 and run under qemu-user, the
+# whole suite again under AddressSanitizer +
 # UndefinedBehaviorSanitizer, the fuzz target of the factor job for a bounded
 # time, the release made twice and checked, and the threaded tests under
 # ThreadSanitizer.
@@ -48,6 +49,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== Fuzzing the factor job (60 s)"
 CC=clang-14 CXX=clang++-14 build build-fuzz -DMPDEMO_GUI=OFF -DMPDEMO_FUZZ=ON -DBUILD_TESTING=OFF
 tests/fuzz/run_fuzz.sh build-fuzz/tests/fuzz/factor_fuzz 60
+
+echo "== arm64: cross-built, its tests under qemu-user"
+scripts/build-arm64.sh
+ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
 
 echo "== the release, made twice in two folders at two times, and its artefacts"
 scripts/release.sh

@@ -26,6 +26,13 @@ struct CliRun {
     std::string out, err;
 };
 
+// mpdemo-cli as a shell command: the program, through the emulator in a
+// cross build (MPDEMO_RUN_PREFIX, shell words), natively otherwise.
+std::string CliCommand()
+{
+    return std::string(MPDEMO_RUN_PREFIX) + "'" + MPDEMO_CLI + "'";
+}
+
 std::string ReadWhole(const std::filesystem::path& path)
 {
     std::ifstream file(path);
@@ -52,7 +59,7 @@ CliRun RunCliCommand(const std::string& shellCommand)
 // arguments are passed through the shell: quote them in the call.
 CliRun RunCli(const std::string& arguments)
 {
-    return RunCliCommand(std::string("'") + MPDEMO_CLI + "' " + arguments);
+    return RunCliCommand(CliCommand() + " " + arguments);
 }
 
 // "Time (s): " + fixed-point seconds with exactly six decimals + newline
@@ -127,7 +134,7 @@ TEST(Cli, AResultThatCannotBeWrittenFailsTheRun)
                                   "--help >&-"}) {
         SCOPED_TRACE(arguments);
         // stderr goes to the pipe through fd 3; stdout is as the arguments set it.
-        std::string shell = std::string("'") + MPDEMO_CLI + "' " + arguments;
+        std::string shell = CliCommand() + " " + arguments;
         FILE* pipe = popen(("exec 3>&1; " + shell + " 2>&3").c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string err;
@@ -239,8 +246,7 @@ TEST(Cli, SignOfLifeOnlyOnATerminal)
     EXPECT_EQ(file.err, "No divisor found within 2.5 s\n") << "no progress line into a file";
 
     // script(1) gives the program a terminal; what it wrote comes back here.
-    CliRun terminal = RunCliCommand(std::string("script -qec \"'") + MPDEMO_CLI + "' " +
-                                    arguments + "\" /dev/null");
+    CliRun terminal = RunCliCommand("script -qec \"" + CliCommand() + " " + arguments + "\" /dev/null");
     EXPECT_EQ(terminal.exitCode, 124);
     for (const char* line : {"\rWorking... 1 s", "\rWorking... 2 s"})
         EXPECT_NE(terminal.out.find(line), std::string::npos) << terminal.out;

@@ -94,6 +94,10 @@ int RaiseTwoThreadsAsAnOrdinaryUser()
 // program has no log and its caller ignores the result.
 TEST(PosixKernel, RefusedPriorityReturnsFalseWithTheReasonAndPrintsNothing)
 {
+#ifdef MPDEMO_UNDER_EMULATOR
+    GTEST_SKIP() << "the child re-executes this program, which qemu-user cannot do unless "
+                    "registered with binfmt";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(RaiseTwoThreadsAsAnOrdinaryUser()), ::testing::ExitedWithCode(0), "^$");
 }

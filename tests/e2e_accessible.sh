@@ -6,7 +6,7 @@
 # Runs inside its own D-Bus session and virtual X display, as CTest starts it:
 # XDG_RUNTIME_DIR=DIR dbus-run-session -- e2e_accessible.sh PATH_TO_MPDEMO
 set -euo pipefail
-mpdemo=$1
+mpdemo=("$@")  # the program, after the emulator of a cross build
 source "$(dirname "$0")/../scripts/xvfb-dialog.sh"
 
 start_xvfb
@@ -17,10 +17,10 @@ unset XDG_RUNTIME_DIR
 
 launch() {  # STREAMS: open, or the one to close
   case $1 in
-    open) "$mpdemo" >"$xd_work/out" 2>&1 & ;;
-    "0<&-") "$mpdemo" 0<&- >"$xd_work/out" 2>&1 & ;;
-    "1>&-") "$mpdemo" 1>&- 2>"$xd_work/out" & ;;
-    "2>&-") "$mpdemo" >"$xd_work/out" 2>&- & ;;
+    open) "${mpdemo[@]}" >"$xd_work/out" 2>&1 & ;;
+    "0<&-") "${mpdemo[@]}" 0<&- >"$xd_work/out" 2>&1 & ;;
+    "1>&-") "${mpdemo[@]}" 1>&- 2>"$xd_work/out" & ;;
+    "2>&-") "${mpdemo[@]}" >"$xd_work/out" 2>&- & ;;
   esac
   app_pid=$!
 }

@@ -6,15 +6,15 @@
 # and exits with 1; when the display goes away under running workers, it
 # ends without a memory error (this test runs in the sanitizer build too).
 # Under openbox, its whole frame is centred on the screen.
-# Usage: e2e_mpdemo.sh PATH_TO_MPDEMO
+# Usage: e2e_mpdemo.sh [EMULATOR...] PATH_TO_MPDEMO
 set -euo pipefail
-mpdemo=$1
+mpdemo=("$@")  # the program, after the emulator of a cross build
 source "$(dirname "$0")/../scripts/xvfb-dialog.sh"
 fail() { echo "FAIL: $*"; cat "$xd_work/out" 2>/dev/null; exit 1; }
 
 start_xvfb
 
-start_dialog "$mpdemo"
+start_dialog "${mpdemo[@]}"
 click $EXIT_BUTTON
 expect_exit_zero_within 5
 echo "ok: Exit ends the dialog with exit code 0"
@@ -28,7 +28,7 @@ type_number() {  # TEXT
   xdotool type --window "$window" "$1"
 }
 
-start_dialog "$mpdemo"
+start_dialog "${mpdemo[@]}"
 type_number $hopeless
 threads=$(thread_count)
 click $FACTOR_BUTTON
@@ -38,7 +38,7 @@ expect_exit_zero_within 5
 echo "ok: Exit while a factor worker runs ends at once with exit code 0"
 
 # The window as a window manager sees it.
-start_dialog "$mpdemo"
+start_dialog "${mpdemo[@]}"
 hints=$(xprop -id "$window" WM_NORMAL_HINTS _MOTIF_WM_HINTS _NET_WM_ICON)
 grep -q "program specified minimum size: 830 by 405" <<<"$hints" || fail "minimum size: $hints"
 grep -q "program specified maximum size: 830 by 405" <<<"$hints" || fail "maximum size: $hints"
@@ -55,7 +55,7 @@ echo "ok: fixed size, only a close box, the program's icon"
 
 # Qt's options are not the program's: given -platform offscreen, the window
 # still opens on this display (and -reverse mirrors nothing).
-start_dialog "$mpdemo" -platform offscreen -reverse
+start_dialog "${mpdemo[@]}" -platform offscreen -reverse
 click $EXIT_BUTTON
 expect_exit_zero_within 5
 echo "ok: -platform offscreen -reverse are ignored"
@@ -65,7 +65,7 @@ for setting in "DISPLAY=:$(( ${DISPLAY#:} + 37 ))" "DISPLAY=not-a-display" \
                "DISPLAY= WAYLAND_DISPLAY=no-such-compositor"; do
   code=0
   env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$xd_work" $setting \
-    timeout 20 "$mpdemo" >"$xd_work/out" 2>&1 || code=$?
+    timeout 20 "${mpdemo[@]}" >"$xd_work/out" 2>&1 || code=$?
   [[ $code -eq 1 ]] || fail "$setting: exit code $code"
   last=$(tail -n 1 "$xd_work/out")
   [[ $last == "mpdemo: cannot open the display ("*"); mpdemo-cli runs the same jobs in a terminal." ]] ||
@@ -82,7 +82,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
-start_dialog "$mpdemo"
+start_dialog "${mpdemo[@]}"
 frame_centred() {  # the frame is known, and centred
   read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS |
     sed -n -E 's/.* = ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)/\1 \2 \3 \4/p')
@@ -102,7 +102,7 @@ wait "$wm_pid" 2>/dev/null || true
 echo "ok: under openbox the frame is centred on the screen"
 
 # The display goes away while workers run.
-start_dialog "$mpdemo"
+start_dialog "${mpdemo[@]}"
 type_number $hopeless
 threads=$(thread_count)
 for _ in 1 2 3; do click $FACTOR_BUTTON; done

@@ -7,7 +7,7 @@
 # D-Bus session, as CTest starts it:
 # XDG_RUNTIME_DIR=DIR dbus-run-session -- e2e_wayland.sh PATH_TO_MPDEMO
 set -euo pipefail
-mpdemo=$1
+mpdemo=("$@")  # the program, after the emulator of a cross build
 source "$(dirname "$0")/../scripts/xvfb-dialog.sh"
 # weston's seat takes the keys of the virtual display, where its output is.
 compositor_key() { xdotool key "$1"; }
@@ -18,7 +18,7 @@ start_weston --xwayland
 start_accessibility
 
 # A Wayland-only session: no X display.
-env -u DISPLAY "$mpdemo" >"$xd_work/out" 2>&1 &
+env -u DISPLAY "${mpdemo[@]}" >"$xd_work/out" 2>&1 &
 app_pid=$!
 client width 830
 compositor_key super+shift+m  # maximise
@@ -32,7 +32,7 @@ expect_exit_zero_within 10
 echo "ok: a Wayland client, maximised, restored and full screen, mpdemo factors and Exit ends it with exit code 0"
 
 # XWayland as well: the dialog opens on its X server, as an X11 window.
-DISPLAY=$xwayland_display start_dialog "$mpdemo"
+DISPLAY=$xwayland_display start_dialog "${mpdemo[@]}"
 compositor_key super+shift+m
 client factor 15
 expect_exit_zero_within 10

@@ -1,0 +1,28 @@
+# Cross-building for 64-bit Arm Linux with Debian's cross compiler.
+# MPDEMO_ARM64_SYSROOT: the arm64 packages unpacked into a folder
+# (scripts/build-arm64.sh makes it); tests run under qemu-user from there.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
+set(CMAKE_SYSROOT ${MPDEMO_ARM64_SYSROOT})
+
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config must see the arm64 libraries alone, never this machine's.
+set(ENV{PKG_CONFIG_LIBDIR} ${MPDEMO_ARM64_SYSROOT}/usr/lib/aarch64-linux-gnu/pkgconfig:${MPDEMO_ARM64_SYSROOT}/usr/share/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+set(ENV{PKG_CONFIG_SYSROOT_DIR} ${MPDEMO_ARM64_SYSROOT})
+# Qt's build tools (moc and the rest) are this machine's.
+set(QT_HOST_PATH /usr)
+
+# Programs run under qemu-user, with the sysroot's loader and libraries; Qt
+# is told where the sysroot's plugins are, which it does not find by itself
+# under the emulator.
+set(CMAKE_CROSSCOMPILING_EMULATOR env
+    QT_PLUGIN_PATH=${MPDEMO_ARM64_SYSROOT}/usr/lib/aarch64-linux-gnu/qt6/plugins
+    qemu-aarch64 -L ${MPDEMO_ARM64_SYSROOT})
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MPDEMO_ARM64_SYSROOT)
