@@ -7,6 +7,10 @@ set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_SYSROOT ${MPDEMO_ARM64_SYSROOT})
+# The sysroot's place stays out of the debug information, and so out of the
+# programs' build ids: the same source gives the same bytes wherever it is.
+set(CMAKE_C_FLAGS_INIT "-ffile-prefix-map=${MPDEMO_ARM64_SYSROOT}=")
+set(CMAKE_CXX_FLAGS_INIT "-ffile-prefix-map=${MPDEMO_ARM64_SYSROOT}=")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
@@ -16,6 +20,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} ${MPDEMO_ARM64_SYSROOT}/usr/lib/aarch64-linux-gnu/pkgconfig:${MPDEMO_ARM64_SYSROOT}/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} ${MPDEMO_ARM64_SYSROOT})
+# This machine's pkg-config, which the lines above point at the sysroot; not
+# the arm64 wrapper that a Debian package build names, which only an arm64
+# pkgconf installs.
+set(PKG_CONFIG_EXECUTABLE pkg-config CACHE FILEPATH "pkg-config for the sysroot" FORCE)
 # Qt's build tools (moc and the rest) are this machine's.
 set(QT_HOST_PATH /usr)
 

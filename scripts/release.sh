@@ -2,7 +2,8 @@
 # Makes the release of the commit checked out (HEAD, without uncommitted
 # changes) in dist/, and nothing else there:
 #   mpdemo-<version>.tar.gz          the source, as git archive makes it
-#   mpdemo_<version>_<arch>.deb      built from that source by dpkg-buildpackage
+#   mpdemo_<version>_amd64.deb       built from that source by dpkg-buildpackage
+#   mpdemo_<version>_arm64.deb       cross-built likewise, against an arm64 sysroot
 #   mpdemo-<version>-win64.zip       built from that source by build-windows.sh
 #   gmp_* and mpfr4_*                Debian's source packages of the GMP and MPFR in the exe
 #   SHA256SUMS
@@ -33,7 +34,14 @@ source=$work/mpdemo-$version
 
 echo "== the Debian package, by dpkg-buildpackage"
 (cd "$source" && DEB_BUILD_OPTIONS=noddebs run deb.log dpkg-buildpackage -us -uc -b)
-cp "$work"/mpdemo_"$version"_*.deb "$dist/"
+cp "$work/mpdemo_${version}_$(dpkg --print-architecture).deb" "$dist/"
+
+echo "== the arm64 Debian package, cross-built by dpkg-buildpackage"
+# The sysroot is made once per set of package versions, in this checkout's cache.
+sysroot=$(scripts/arm64-sysroot.sh "$checkout/build-arm64")
+(cd "$source" && MPDEMO_SYSROOT=$sysroot DEB_BUILD_OPTIONS=noddebs \
+   run deb-arm64.log dpkg-buildpackage -us -uc -b -aarm64 -d)
+cp "$work/mpdemo_${version}_arm64.deb" "$dist/"
 
 echo "== the Windows zip, with GMP and MPFR from Debian's source packages"
 # The libraries are cross-built once per version, in this checkout's cache.

@@ -62,7 +62,7 @@ twin=build-reproduce/mpdemo
 rm -rf build-reproduce && git clone -q --no-hardlinks . "$twin"
 git -C "$twin" checkout -q --detach "$(git rev-parse HEAD)"
 (cd "$twin" && umask 0002 && TZ=Pacific/Kiritimati scripts/release.sh)
-tests/release_test.sh dist "$twin/dist"
+tests/release_test.sh dist "$twin/dist" build-arm64/sysroot
 
 echo "== ThreadSanitizer (threaded tests)"
 build build-tsan -DMPDEMO_SANITIZE=thread -DMPDEMO_WINDOWS_CHECK=OFF

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The Debian package of the release: what lintian and hardening-check say of
 # it, its AppStream data, whether apt accepts it on this machine, and whether
-# the programs unpacked into a scratch root run from there.
-# Usage: deb_package_test.sh DEB
+# the programs unpacked into a scratch root run from there. A package for
+# another architecture runs its programs through EMULATOR (qemu-aarch64 -L
+# SYSROOT, say); apt cannot install it here, so that check is left out.
+# Usage: deb_package_test.sh DEB [EMULATOR...]
 set -euo pipefail
-deb=$(realpath "$1")
+deb=$(realpath "$1"); shift
+run=("$@")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -19,10 +22,14 @@ for needed in fonts-liberation libgmp10 libmpfr6 libqt6widgets6; do
 done
 
 # What apt would do with it on this machine: install it, with nothing broken.
-simulated=$(apt-get install --simulate -o Debug::NoLocking=1 "$deb" 2>&1) ||
-  fail "apt refuses the package: $simulated"
-grep -q "^Inst mpdemo " <<<"$simulated" || grep -q "mpdemo is already the newest" <<<"$simulated" ||
-  fail "apt would not install it: $simulated"
+architecture=$(dpkg-deb -f "$deb" Architecture)
+if [[ $architecture == "$(dpkg --print-architecture)" ]]; then
+  simulated=$(apt-get install --simulate -o Debug::NoLocking=1 "$deb" 2>&1) ||
+    fail "apt refuses the package: $simulated"
+  grep -q "^Inst mpdemo " <<<"$simulated" || grep -q "mpdemo is already the newest" <<<"$simulated" ||
+    fail "apt would not install it: $simulated"
+  echo "ok: apt would install it"
+fi
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
@@ -35,9 +42,18 @@ for size in 16 24 32 48 64 128 256; do
   [[ -e $root/usr/share/icons/hicolor/${size}x$size/apps/mpdemo.png ]] || fail "no ${size}px icon"
 done
 
+# The programs are of the architecture that the package is labelled with.
+declare -A machine=([amd64]="Advanced Micro Devices X86-64" [arm64]="AArch64")
+for program in "$root"/usr/bin/*; do
+  readelf -h "$program" | grep -q -E "Machine:[[:space:]]+${machine[$architecture]}$" ||
+    fail "${program##*/} is not a program for $architecture"
+done
+
 # Debian 12's start files (Scrt1.o, crti.o) carry no CET marks, so no program
 # built on it can pass the control-flow check; every other check must pass.
-hardening-check --quiet --nocfprotection "$root"/usr/bin/* || fail "hardening-check"
+# (On another architecture's programs, the objdump that it calls says on
+# stderr that it cannot disassemble them.)
+hardening-check --quiet --nocfprotection "$root"/usr/bin/* 2>/dev/null || fail "hardening-check"
 
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
 [[ -f ${metainfo[0]} ]] || fail "no AppStream metainfo"
@@ -51,10 +67,10 @@ main_categories=$(sed -n 's/^Categories=//p' "$root/usr/share/applications/mpdem
   grep -c -x -E 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility' || true)
 [[ $main_categories -eq 1 ]] || fail "the desktop entry names $main_categories main categories"
 
-[[ $("$root/usr/bin/mpdemo-cli" factor 15 2>/dev/null) == 3 ]] || fail "mpdemo-cli factor 15"
-"$root/usr/bin/mpdemo-cli" versions | grep -q "^MPFR Version: " || fail "mpdemo-cli versions"
+[[ $("${run[@]}" "$root/usr/bin/mpdemo-cli" factor 15 2>/dev/null) == 3 ]] || fail "mpdemo-cli factor 15"
+"${run[@]}" "$root/usr/bin/mpdemo-cli" versions | grep -q "^MPFR Version: " || fail "mpdemo-cli versions"
 code=0
-env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$scratch" "$root/usr/bin/mpdemo" \
+env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$scratch" "${run[@]}" "$root/usr/bin/mpdemo" \
   >/dev/null 2>"$scratch/err" || code=$?
 [[ $code -eq 1 ]] && grep -q "cannot open the display" "$scratch/err" ||
   fail "the unpacked mpdemo does not start (exit code $code): $(cat "$scratch/err")"
@@ -64,8 +80,8 @@ for page in mpdemo mpdemo-cli; do
   [[ -z $warnings ]] || fail "the $page man page does not render cleanly: $warnings"
 done
 # The man page describes every option that --help lists.
-for option in $("$root/usr/bin/mpdemo-cli" --help | grep -o -E '^  --[a-z]+'); do
+for option in $("${run[@]}" "$root/usr/bin/mpdemo-cli" --help | grep -o -E '^  --[a-z]+'); do
   zcat "$root/usr/share/man/man1/mpdemo-cli.1.gz" | grep -q -F -- "\\-\\-${option#--}" ||
     fail "the man page does not describe $option"
 done
-echo "ok: the package passes lintian and hardening-check, installs, and its programs run"
+echo "ok: the $architecture package passes lintian and hardening-check, and its programs run"

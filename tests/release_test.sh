@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # The release in DIST: every artefact of the version and nothing else, the
 # checksums, the same bytes as a second release made elsewhere (OTHER_DIST),
-# then the package's and the zip's own checks.
-# Usage: release_test.sh DIST OTHER_DIST
+# then the packages' and the zip's own checks; the arm64 package's programs
+# run under qemu-user with the arm64 SYSROOT.
+# Usage: release_test.sh DIST OTHER_DIST SYSROOT
 set -euo pipefail
 here=$(dirname "$0")
-dist=$1 other=$2
+dist=$1 other=$2 sysroot=$3
 fail() { echo "FAIL: $*"; exit 1; }
 
 version=$(sed -n -E 's/^project\(mpdemo VERSION ([0-9.]+).*/\1/p' "$here/../CMakeLists.txt")
 arch=$(dpkg --print-architecture)
-expected=(SHA256SUMS "mpdemo-$version.tar.gz" "mpdemo_${version}_$arch.deb" "mpdemo-$version-win64.zip"
+expected=(SHA256SUMS "mpdemo-$version.tar.gz" "mpdemo_${version}_$arch.deb" "mpdemo_${version}_arm64.deb"
+          "mpdemo-$version-win64.zip"
           'gmp_*.dsc' 'gmp_*.orig.tar.xz' 'gmp_*.debian.tar.xz'
           'mpfr4_*.dsc' 'mpfr4_*.orig.tar.xz' 'mpfr4_*.debian.tar.xz')
 for pattern in "${expected[@]}"; do
@@ -33,4 +35,7 @@ done
 echo "ok: the release is complete, its checksums hold, and a second build gives the same bytes"
 
 bash "$here/deb_package_test.sh" "$dist/mpdemo_${version}_$arch.deb"
+bash "$here/deb_package_test.sh" "$dist/mpdemo_${version}_arm64.deb" env \
+  QT_PLUGIN_PATH="$sysroot/usr/lib/aarch64-linux-gnu/qt6/plugins" qemu-aarch64 -L "$sysroot"
+bash "$here/arm64_smoke_test.sh" "$dist/mpdemo_${version}_$arch.deb" "$dist/mpdemo_${version}_arm64.deb" "$sysroot"
 bash "$here/windows_zip_test.sh" "$dist/mpdemo-$version-win64.zip"

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Makes the arm64 sysroot that the cross build and the arm64 package build
+# against, and prints its path: Debian's arm64 packages that they need,
+# unpacked into a folder under ROOT (build-arm64 by default), once per set of
+# package versions, from a private apt state. The machine stays as it was: no
+# dpkg architecture is added. Beside the files, SYSROOT/shlibs holds the
+# packages' shlibs entries, from which the package's dependencies are named.
+# Usage: arm64-sysroot.sh [ROOT]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/private-apt.sh
+
+out=$(realpath -m "${1:-build-arm64}")
+# What the build, its tests and the programs load at run time.
+packages=(libc6-dev libstdc++-12-dev libgmp-dev libmpfr-dev qt6-base-dev qt6-qpa-plugins qt6-wayland
+          libgtest-dev nlohmann-json3-dev fonts-liberation)
+
+private_apt_init "$out/apt" deb -o APT::Architecture=arm64 -o APT::Architectures::=arm64
+"${private_apt[@]}" -qq update
+# The packages and everything they depend on, as an empty arm64 system would
+# get them; listed against an empty cache, where none is downloaded yet.
+mkdir -p "$out/apt/listing/partial"
+mapfile -t debs < <("${private_apt[@]}" -qq -o Dir::Cache::Archives="$out/apt/listing" --print-uris \
+  --no-install-recommends install "${packages[@]}" | awk '{print $2}' | LC_ALL=C sort)
+sysroot=$out/sysroot-$(printf '%s\n' "${debs[@]}" | sha256sum | cut -c1-16)
+
+# Unpacked as dpkg would lay them out on a merged-/usr system; links that
+# point to absolute paths are made relative, so that they stay in the sysroot.
+make_sysroot() {
+  "${private_apt[@]}" -qq --no-install-recommends --download-only -y install "${packages[@]}"
+  rm -rf "$out"/sysroot-* && mkdir -p "$sysroot"/usr/{bin,sbin,lib}
+  for dir in bin sbin lib; do ln -s "usr/$dir" "$sysroot/$dir"; done
+  for deb in "${debs[@]}"; do
+    dpkg-deb --fsys-tarfile "$out/apt/cache/archives/$deb" | tar -x --keep-directory-symlink -C "$sysroot"
+    dpkg-deb --ctrl-tarfile "$out/apt/cache/archives/$deb" | { tar -xO ./shlibs 2>/dev/null || true; } |
+      grep -v '^udeb:' >>"$sysroot/shlibs" || true
+  done
+  find "$sysroot" -type l -lname '/*' | while read -r link; do
+    ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$sysroot$(readlink "$link")")" "$link"
+  done
+  touch "$sysroot/complete"
+}
+
+if [[ ! -f $sysroot/complete ]]; then
+  echo "Unpacking ${#debs[@]} arm64 packages into a sysroot (once per set of versions)" >&2
+  make_sysroot >&2
+fi
+ln -sfn "$sysroot" "$out/sysroot"
+echo "$sysroot"
