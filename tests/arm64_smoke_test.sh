@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# The arm64 package's programs, unpacked and run through qemu-user with the
-# sysroot, give what the amd64 package's give: the versions, the divisor of
-# the default number and the digits of pi^1000; and its mpdemo opens its
-# dialog under a virtual display and ends with exit code 0 on "Exit".
-# Usage: arm64_smoke_test.sh AMD64_DEB ARM64_DEB SYSROOT
+# The arm64 package's programs, unpacked and run through EMULATOR (qemu-user
+# with the arm64 sysroot), give what the amd64 package's give: the versions,
+# the divisor of the default number and the digits of pi^1000; and its mpdemo
+# opens its dialog under a virtual display and ends with exit code 0 on "Exit".
+# Usage: arm64_smoke_test.sh AMD64_DEB ARM64_DEB EMULATOR...
 set -euo pipefail
-amd64_deb=$1 arm64_deb=$2 sysroot=$3
+amd64_deb=$1 arm64_deb=$2; shift 2
+qemu=("$@")
 source "$(dirname "$0")/../scripts/xvfb-dialog.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"; xd_cleanup' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-qemu=(env QT_PLUGIN_PATH="$sysroot/usr/lib/aarch64-linux-gnu/qt6/plugins" qemu-aarch64 -L "$sysroot")
 
 dpkg-deb -x "$amd64_deb" "$scratch/amd64"
 dpkg-deb -x "$arm64_deb" "$scratch/arm64"

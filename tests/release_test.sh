@@ -35,7 +35,8 @@ done
 echo "ok: the release is complete, its checksums hold, and a second build gives the same bytes"
 
 bash "$here/deb_package_test.sh" "$dist/mpdemo_${version}_$arch.deb"
-bash "$here/deb_package_test.sh" "$dist/mpdemo_${version}_arm64.deb" env \
-  QT_PLUGIN_PATH="$sysroot/usr/lib/aarch64-linux-gnu/qt6/plugins" qemu-aarch64 -L "$sysroot"
-bash "$here/arm64_smoke_test.sh" "$dist/mpdemo_${version}_$arch.deb" "$dist/mpdemo_${version}_arm64.deb" "$sysroot"
+# Qt does not find the sysroot's plugins by itself under the emulator.
+qemu=(env QT_PLUGIN_PATH="$sysroot/usr/lib/aarch64-linux-gnu/qt6/plugins" qemu-aarch64 -L "$sysroot")
+bash "$here/deb_package_test.sh" "$dist/mpdemo_${version}_arm64.deb" "${qemu[@]}"
+bash "$here/arm64_smoke_test.sh" "$dist/mpdemo_${version}_$arch.deb" "$dist/mpdemo_${version}_arm64.deb" "${qemu[@]}"
 bash "$here/windows_zip_test.sh" "$dist/mpdemo-$version-win64.zip"
