@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -160,9 +161,8 @@ bool RunAttempt(RhoSearch& s, RandomState& random)
     return mpz_cmp(s.g, s.n) != 0;
 }
 
-void Search(RhoSearch& s)
+void Search(RhoSearch& s, RandomState& random)
 {
-    RandomState random(kRandomSeed);
     mpz_set_ui(s.c, kIterationConstant);
     mpz_set_ui(s.m, kBatchSize);
     mpz_set_ui(s.x0, 1);
@@ -190,11 +190,14 @@ void RhoStep(mpz_t y, const mpz_t c, const mpz_t n, mpz_t square, mpz_t shifted)
 
 void FindFactorPollardRho(HWND dialog, const char* numberText)
 {
-    // Its integers are cleared when it goes, after the handlers too.
+    // Both are cleared when they go, after the notice and the handlers: the
+    // integers first, then the random state if the search came to make it.
+    std::optional<RandomState> random;
     RhoSearch search(numberText);
     try {
         CheckNumber(search);
-        Search(search);
+        random.emplace(kRandomSeed);
+        Search(search, *random);
         PublishFactor(search.g);
         PostMessageA(dialog, WM_FACTOR_DONE, 0, 0);
     } catch (const NumberIsPrime&) {
