@@ -48,7 +48,7 @@ TEST(ElapsedTime, SpreadOfRepeatedRunsIsMinMedianMax)
         const char* expected;
     };
     const Case cases[] = {
-        {{0.25}, "min 0.250000 median 0.250000 max 0.250000 over 1 runs"},
+        {{0.25}, "min 0.250000 median 0.250000 max 0.250000 over 1 run"},
         {{3, 1, 2}, "min 1.000000 median 2.000000 max 3.000000 over 3 runs"},
         {{4, 1, 3, 2}, "min 1.000000 median 2.500000 max 4.000000 over 4 runs"},
         {{0.5, 0.1, 0.9, 0.3, 0.7}, "min 0.100000 median 0.500000 max 0.900000 over 5 runs"},

@@ -29,7 +29,7 @@ std::string TimeSpreadText(std::vector<double> seconds)
     FormatSeconds(middle, sizeof middle, median);
     FormatSeconds(max, sizeof max, seconds.back());
     return std::string("min ") + min + " median " + middle + " max " + max + " over " +
-           std::to_string(n) + " runs";
+           std::to_string(n) + (n == 1 ? " run" : " runs");
 }
 
 void FormatElapsedTime(char* text, std::size_t size)
