@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <gmp.h>
 #include <mpfr.h>
@@ -169,13 +170,6 @@ TEST(Cli, RepeatPrintsTheResultOnceAndTheSpreadOfTheTimes)
     EXPECT_EQ(pi.exitCode, 0);
     EXPECT_EQ(pi.out, ReadPiReference() + "\n");
     EXPECT_TRUE(IsRepeatedTimeLine(pi.err, 4)) << pi.err;
-
-    for (const char* wrong : {"--repeat 0 pi", "--repeat x pi", "--repeat pi", "--repeat 2 versions",
-                              "--timeout 1 pi", "--timeout -1 factor", "--frobnicate pi"}) {
-        CliRun run = RunCli(wrong);
-        EXPECT_EQ(run.exitCode, 2) << wrong;
-        EXPECT_NE(run.err.find("Usage: mpdemo-cli"), std::string::npos) << wrong;
-    }
 }
 
 TEST(Cli, JsonIsOneObjectWithTheResultTimesAndVersions)
@@ -261,24 +255,81 @@ TEST(Cli, HelpAndVersionInTheFormManPagesAreMadeFrom)
     EXPECT_EQ(help.out.rfind("Usage: mpdemo-cli [OPTION]... COMMAND\n", 0), 0u) << help.out;
     for (const char* option : {"--repeat N", "--json", "--timeout S", "--help", "--version"})
         EXPECT_NE(help.out.find("\n  " + std::string(option)), std::string::npos) << option;
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
     CliRun version = RunCli("--version");
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.rfind("mpdemo-cli (mpdemo) " MPDEMO_VERSION "\n", 0), 0u) << version.out;
 }
 
-TEST(Cli, UsageGoesToStdoutOnRequestAndToStderrOnMistakes)
+// A wrong or incomplete command line says what was wrong and where to read
+// more, in two lines on stderr alone, and exits 2; with --json too.
+TEST(Cli, AWrongCommandLineSaysWhatAndExitsTwo)
 {
-    for (const char* arguments : {"", "--help"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "no command: versions, factor or pi"},
+        {"--json", "no command: versions, factor or pi"},
+        {"--repeat 2", "no command: versions, factor or pi"},
+        {"frobnicate", "unknown command 'frobnicate'"},
+        {"--frobnicate pi", "unknown option '--frobnicate'"},
+        {"--json --frobnicate pi", "unknown option '--frobnicate'"},
+        {"--frobnicate --help", "unknown option '--frobnicate'"},
+        {"pi extra", "too many arguments for pi: 'extra'"},
+        {"factor 15 16", "too many arguments for factor: '16'"},
+        {"versions --json 15", "too many arguments for versions: '15'"},
+        {"pi --repeat", "option '--repeat' needs a value"},
+        {"factor --timeout", "option '--timeout' needs a value"},
+        {"--repeat 0 pi", "--repeat wants a whole number from 1 to 1000000, not '0'"},
+        {"--repeat=x pi", "--repeat wants a whole number from 1 to 1000000, not 'x'"},
+        {"--repeat 1000001 pi", "--repeat wants a whole number from 1 to 1000000, not '1000001'"},
+        {"--repeat pi", "--repeat wants a whole number from 1 to 1000000, not 'pi'"},
+        {"--timeout 0 factor", "--timeout wants seconds above 0, not '0'"},
+        {"--timeout=-1 factor", "--timeout wants seconds above 0, not '-1'"},
+        {"--json=yes pi", "option '--json' takes no value"},
+        {"--repeat 2 versions", "--repeat is for factor and pi"},
+        {"--timeout 1 pi", "--timeout is for factor"},
+    };
+    for (const auto& [arguments, what] : cases) {
+        SCOPED_TRACE(arguments);
+        CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("mpdemo-cli: ") + what + "\nTry 'mpdemo-cli --help'.\n");
+    }
+}
+
+// --help and --version act where they stand, before "--", as GNU tools'
+// do; after "--", every word is the command's, a number that looks like an
+// option too.
+TEST(Cli, HelpVersionAndTheEndOfOptions)
+{
+    const std::pair<const char*, const char*> asked[] = {
+        {"--help", "Usage: mpdemo-cli [OPTION]... COMMAND\n"},
+        {"help", "Usage: mpdemo-cli [OPTION]... COMMAND\n"},
+        {"factor --help", "Usage: mpdemo-cli [OPTION]... COMMAND\n"},
+        {"--json pi --help", "Usage: mpdemo-cli [OPTION]... COMMAND\n"},
+        {"--help --frobnicate", "Usage: mpdemo-cli [OPTION]... COMMAND\n"},
+        {"--version", "mpdemo-cli (mpdemo) " MPDEMO_VERSION "\n"},
+        {"factor 15 --version", "mpdemo-cli (mpdemo) " MPDEMO_VERSION "\n"},
+    };
+    for (const auto& [arguments, start] : asked) {
+        SCOPED_TRACE(arguments);
         CliRun run = RunCli(arguments);
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_NE(run.out.find("Usage: mpdemo-cli"), std::string::npos);
+        EXPECT_EQ(run.out.rfind(start, 0), 0u) << run.out;
         EXPECT_EQ(run.err, "");
     }
-    for (const char* arguments : {"frobnicate", "pi extra", "factor 15 16"}) {
+
+    CliRun negative = RunCli("factor -- -15");
+    EXPECT_EQ(negative.exitCode, 0);
+    EXPECT_EQ(negative.out, "3\n");
+    for (const char* arguments : {"factor -- --help", "factor -h"}) {
+        SCOPED_TRACE(arguments);
         CliRun run = RunCli(arguments);
-        EXPECT_EQ(run.exitCode, 2) << arguments;
+        EXPECT_EQ(run.exitCode, 1) << "taken as the number, which is not one";
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("Usage: mpdemo-cli"), std::string::npos);
+        EXPECT_NE(run.err.find("Pollard's Rho error"), std::string::npos) << run.err;
     }
 }
 

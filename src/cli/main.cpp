@@ -34,18 +34,21 @@ constexpr const char* kUsage =
     "\n"
     "Commands:\n"
     "  versions         the library versions\n"
-    "  factor [TEXT]    a non-trivial divisor of TEXT (default "
-    "28156293808444714733245429)\n"
+    "  factor [TEXT]    a non-trivial divisor of TEXT\n"
+    "                   (default 28156293808444714733245429)\n"
     "  pi               the 498 digits of the integer part of pi^1000\n"
     "\n"
     "Options:\n"
-    "  --repeat N       run factor or pi N times; the time line gives min, median, max\n"
+    "  --repeat N       run factor or pi N times; the time line gives min, median\n"
+    "                   and max\n"
     "  --json           print one JSON object on standard output instead\n"
     "  --timeout S      give up factor after S seconds, with exit code 124\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
+    "  --               end of options: what follows is the command and its TEXT\n"
     "\n"
     "Results go to standard output, the elapsed time and errors to standard error.\n"
+    "A wrong command line prints nothing on standard output, with --json too.\n"
     "Exit status: 0 on success, 1 when the job fails, 2 for a wrong command line,\n"
     "124 when --timeout runs out.\n";
 
@@ -88,34 +91,105 @@ bool ParsePositiveSeconds(const char* text, double& value)
     return !errno && end != text && !*end && value > 0 && value < 1e9;
 }
 
-// Options and arguments in any order. Words that start with "--" are
-// options; anything else, a negative number too, is an argument.
-std::optional<Options> ParseCommandLine(int argc, char** argv)
-{
+// What the command line asks for: a run with its options, the help, the
+// version, or nothing, because it is wrong.
+struct CommandLine {
+    enum class Ask { kRun, kHelp, kVersion, kWrong } ask = Ask::kRun;
     Options options;
+    std::string wrong;  // what was wrong, for kWrong
+};
+
+CommandLine Wrong(std::string what)
+{
+    CommandLine line;
+    line.ask = CommandLine::Ask::kWrong;
+    line.wrong = std::move(what);
+    return line;
+}
+
+// Options and arguments in any order, as GNU tools take them: words that
+// start with "--" are options until a "--" word, which ends them; anything
+// else, a negative number too, is an argument. --help and --version act
+// where they stand.
+CommandLine ParseCommandLine(int argc, char** argv)
+{
+    CommandLine line;
+    Options& options = line.options;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
-        std::string_view word = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        std::string word = argv[i];
+        if (optionsEnded || word.size() < 2 || word.substr(0, 2) != "--") {
+            options.arguments.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // --repeat 3 or --repeat=3
+        std::optional<std::string> attached;
+        if (std::size_t equals = word.find('='); equals != std::string::npos) {
+            attached = word.substr(equals + 1);
+            word.resize(equals);
+        }
+        auto value = [&]() -> std::optional<std::string> {
+            if (attached)
+                return attached;
+            if (i + 1 < argc)
+                return std::string(argv[++i]);
+            return std::nullopt;
+        };
+        bool takesValue = word == "--repeat" || word == "--timeout";
+        if (attached && !takesValue)
+            return Wrong("option '" + word + "' takes no value");
+        if (word == "--help") {
+            line.ask = CommandLine::Ask::kHelp;
+            return line;
+        }
+        if (word == "--version") {
+            line.ask = CommandLine::Ask::kVersion;
+            return line;
+        }
         if (word == "--json") {
             options.json = true;
-        } else if (word == "--repeat") {
-            const char* count = value();
-            if (!count || !ParsePositiveInt(count, options.repeat))
-                return std::nullopt;
-        } else if (word == "--timeout") {
-            const char* seconds = value();
-            double parsed;
-            if (!seconds || !ParsePositiveSeconds(seconds, parsed))
-                return std::nullopt;
-            options.timeout = parsed;
-            options.timeoutText = seconds;
-        } else if (word.size() > 2 && word.substr(0, 2) == "--") {
-            return std::nullopt;
+        } else if (takesValue) {
+            std::optional<std::string> text = value();
+            if (!text)
+                return Wrong("option '" + word + "' needs a value");
+            double seconds;
+            if (word == "--repeat" && !ParsePositiveInt(text->c_str(), options.repeat))
+                return Wrong("--repeat wants a whole number from 1 to " + std::to_string(kMaxRepeat) +
+                             ", not '" + *text + "'");
+            if (word == "--timeout") {
+                if (!ParsePositiveSeconds(text->c_str(), seconds))
+                    return Wrong("--timeout wants seconds above 0, not '" + *text + "'");
+                options.timeout = seconds;
+                options.timeoutText = *text;
+            }
         } else {
-            options.arguments.emplace_back(word);
+            return Wrong("unknown option '" + word + "'");
         }
     }
-    return options;
+    return line;
+}
+
+// Why the arguments do not make a command, or nothing when they do.
+std::optional<std::string> CheckCommand(const Options& options)
+{
+    const std::vector<std::string>& words = options.arguments;
+    if (words.empty())
+        return "no command: versions, factor or pi";
+    const std::string& command = words[0];
+    std::size_t most = command == "factor" ? 2 : 1;
+    if (command != "versions" && command != "factor" && command != "pi")
+        return "unknown command '" + command + "'";
+    if (words.size() > most)
+        return "too many arguments for " + command + ": '" + words[most] + "'";
+    if (options.repeat && command == "versions")
+        return std::string("--repeat is for factor and pi");
+    if (options.timeout && command != "factor")
+        return std::string("--timeout is for factor");
+    return std::nullopt;
 }
 
 bool StderrIsATerminal()
@@ -326,44 +400,40 @@ int ShowVersion()
     return 0;
 }
 
-int Usage()
+// A wrong command line: what was wrong, where to read more, exit code 2.
+int CommandLineError(const std::string& what)
 {
-    std::fputs(kUsage, stderr);
+    std::fprintf(stderr, "mpdemo-cli: %s\nTry 'mpdemo-cli --help'.\n", what.c_str());
     return 2;
 }
 
 int RunCommand(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view word = argv[i];
-        if (word == "--help" || word == "-h" || (i == 1 && word == "help")) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (word == "--version")
-            return ShowVersion();
-    }
-    std::optional<Options> options = ParseCommandLine(argc, argv);
-    if (!options)
-        return Usage();
-    const std::vector<std::string>& words = options->arguments;
-    if (words.empty()) {
-        if (argc > 1)
-            return Usage();
+    if (argc == 2 && std::string_view(argv[1]) == "help") {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    const std::string& command = words[0];
-    bool timed = command == "factor" || command == "pi";
-    if ((options->repeat && !timed) || (options->timeout && command != "factor"))
-        return Usage();
-    if (command == "versions" && words.size() == 1)
-        return ShowVersions(*options);
-    if (command == "factor" && words.size() <= 2)
-        return Factor(words.size() == 2 ? words[1] : kDefaultNumberText, *options);
-    if (command == "pi" && words.size() == 1)
-        return CalculatePi(*options);
-    return Usage();
+    CommandLine line = ParseCommandLine(argc, argv);
+    switch (line.ask) {
+    case CommandLine::Ask::kHelp:
+        std::fputs(kUsage, stdout);
+        return 0;
+    case CommandLine::Ask::kVersion:
+        return ShowVersion();
+    case CommandLine::Ask::kWrong:
+        return CommandLineError(line.wrong);
+    case CommandLine::Ask::kRun:
+        break;
+    }
+    const Options& options = line.options;
+    if (std::optional<std::string> wrong = CheckCommand(options))
+        return CommandLineError(*wrong);
+    const std::vector<std::string>& words = options.arguments;
+    if (words[0] == "versions")
+        return ShowVersions(options);
+    if (words[0] == "factor")
+        return Factor(words.size() == 2 ? words[1] : kDefaultNumberText, options);
+    return CalculatePi(options);
 }
 
 // A result that did not reach its reader (a full disk, a closed pipe) is a failure.
