@@ -1,4 +1,5 @@
 // mpdemo-cli: the dialog's jobs from a terminal, on the console backend.
+#include "cli/command_line.h"
 #include "frontend/elapsed_time.h"
 #include "frontend/factor_worker.h"
 #include "jobs/jobs.h"
@@ -28,40 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kUsage =
-    "Usage: mpdemo-cli [OPTION]... COMMAND\n"
-    "Runs the jobs of the MPIR and MPFR tests dialog in a terminal.\n"
-    "\n"
-    "Commands:\n"
-    "  versions         the library versions\n"
-    "  factor [TEXT]    a non-trivial divisor of TEXT\n"
-    "                   (default 28156293808444714733245429)\n"
-    "  pi               the 498 digits of the integer part of pi^1000\n"
-    "\n"
-    "Options:\n"
-    "  --repeat N       run factor or pi N times; the time line gives min, median\n"
-    "                   and max\n"
-    "  --json           print one JSON object on standard output instead\n"
-    "  --timeout S      give up factor after S seconds, with exit code 124\n"
-    "  --help           show this help and exit\n"
-    "  --version        show the version and exit\n"
-    "  --               end of options: what follows is the command and its TEXT\n"
-    "\n"
-    "Results go to standard output, the elapsed time and errors to standard error.\n"
-    "A wrong command line prints nothing on standard output, with --json too.\n"
-    "Exit status: 0 on success, 1 when the job fails, 2 for a wrong command line,\n"
-    "124 when --timeout runs out.\n";
-
 constexpr int kTimedOut = 124;
-constexpr int kMaxRepeat = 1000000;
-
-struct Options {
-    bool json = false;
-    int repeat = 0;                      // 0: one run, with the one-line time
-    std::optional<double> timeout;       // seconds
-    std::string timeoutText;             // as typed, for the message
-    std::vector<std::string> arguments;  // the command and its TEXT
-};
 
 // What a command did: the result, each run's seconds, or what went wrong.
 struct Outcome {
@@ -71,126 +39,6 @@ struct Outcome {
     std::string error;
     bool errorShown = false;  // as a box, which the console backend writes to stderr
 };
-
-bool ParsePositiveInt(const char* text, int& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    long parsed = std::strtol(text, &end, 10);
-    if (errno || end == text || *end || parsed < 1 || parsed > kMaxRepeat)
-        return false;
-    value = static_cast<int>(parsed);
-    return true;
-}
-
-bool ParsePositiveSeconds(const char* text, double& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text, &end);
-    return !errno && end != text && !*end && value > 0 && value < 1e9;
-}
-
-// What the command line asks for: a run with its options, the help, the
-// version, or nothing, because it is wrong.
-struct CommandLine {
-    enum class Ask { kRun, kHelp, kVersion, kWrong } ask = Ask::kRun;
-    Options options;
-    std::string wrong;  // what was wrong, for kWrong
-};
-
-CommandLine Wrong(std::string what)
-{
-    CommandLine line;
-    line.ask = CommandLine::Ask::kWrong;
-    line.wrong = std::move(what);
-    return line;
-}
-
-// Options and arguments in any order, as GNU tools take them: words that
-// start with "--" are options until a "--" word, which ends them; anything
-// else, a negative number too, is an argument. --help and --version act
-// where they stand.
-CommandLine ParseCommandLine(int argc, char** argv)
-{
-    CommandLine line;
-    Options& options = line.options;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string word = argv[i];
-        if (optionsEnded || word.size() < 2 || word.substr(0, 2) != "--") {
-            options.arguments.push_back(word);
-            continue;
-        }
-        if (word == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        // --repeat 3 or --repeat=3
-        std::optional<std::string> attached;
-        if (std::size_t equals = word.find('='); equals != std::string::npos) {
-            attached = word.substr(equals + 1);
-            word.resize(equals);
-        }
-        auto value = [&]() -> std::optional<std::string> {
-            if (attached)
-                return attached;
-            if (i + 1 < argc)
-                return std::string(argv[++i]);
-            return std::nullopt;
-        };
-        bool takesValue = word == "--repeat" || word == "--timeout";
-        if (attached && !takesValue)
-            return Wrong("option '" + word + "' takes no value");
-        if (word == "--help") {
-            line.ask = CommandLine::Ask::kHelp;
-            return line;
-        }
-        if (word == "--version") {
-            line.ask = CommandLine::Ask::kVersion;
-            return line;
-        }
-        if (word == "--json") {
-            options.json = true;
-        } else if (takesValue) {
-            std::optional<std::string> text = value();
-            if (!text)
-                return Wrong("option '" + word + "' needs a value");
-            double seconds;
-            if (word == "--repeat" && !ParsePositiveInt(text->c_str(), options.repeat))
-                return Wrong("--repeat wants a whole number from 1 to " + std::to_string(kMaxRepeat) +
-                             ", not '" + *text + "'");
-            if (word == "--timeout") {
-                if (!ParsePositiveSeconds(text->c_str(), seconds))
-                    return Wrong("--timeout wants seconds above 0, not '" + *text + "'");
-                options.timeout = seconds;
-                options.timeoutText = *text;
-            }
-        } else {
-            return Wrong("unknown option '" + word + "'");
-        }
-    }
-    return line;
-}
-
-// Why the arguments do not make a command, or nothing when they do.
-std::optional<std::string> CheckCommand(const Options& options)
-{
-    const std::vector<std::string>& words = options.arguments;
-    if (words.empty())
-        return "no command: versions, factor or pi";
-    const std::string& command = words[0];
-    std::size_t most = command == "factor" ? 2 : 1;
-    if (command != "versions" && command != "factor" && command != "pi")
-        return "unknown command '" + command + "'";
-    if (words.size() > most)
-        return "too many arguments for " + command + ": '" + words[most] + "'";
-    if (options.repeat && command == "versions")
-        return std::string("--repeat is for factor and pi");
-    if (options.timeout && command != "factor")
-        return std::string("--timeout is for factor");
-    return std::nullopt;
-}
 
 bool StderrIsATerminal()
 {

@@ -1,0 +1,148 @@
+// Reading mpdemo-cli's command line.
+#include "cli/command_line.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+// What --help prints.
+const char* const kUsage =
+    "Usage: mpdemo-cli [OPTION]... COMMAND\n"
+    "Runs the jobs of the MPIR and MPFR tests dialog in a terminal.\n"
+    "\n"
+    "Commands:\n"
+    "  versions         the library versions\n"
+    "  factor [TEXT]    a non-trivial divisor of TEXT\n"
+    "                   (default 28156293808444714733245429)\n"
+    "  pi               the 498 digits of the integer part of pi^1000\n"
+    "\n"
+    "Options:\n"
+    "  --repeat N       run factor or pi N times; the time line gives min, median\n"
+    "                   and max\n"
+    "  --json           print one JSON object on standard output instead\n"
+    "  --timeout S      give up factor after S seconds, with exit code 124\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "  --               end of options: what follows is the command and its TEXT\n"
+    "\n"
+    "Results go to standard output, the elapsed time and errors to standard error.\n"
+    "A wrong command line prints nothing on standard output, with --json too.\n"
+    "Exit status: 0 on success, 1 when the job fails, 2 for a wrong command line,\n"
+    "124 when --timeout runs out.\n";
+
+namespace {
+
+constexpr int kMaxRepeat = 1000000;
+
+bool ParsePositiveInt(const char* text, int& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    long parsed = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || parsed < 1 || parsed > kMaxRepeat)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+bool ParsePositiveSeconds(const char* text, double& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text, &end);
+    return !errno && end != text && !*end && value > 0 && value < 1e9;
+}
+
+CommandLine Wrong(std::string what)
+{
+    CommandLine line;
+    line.ask = CommandLine::Ask::kWrong;
+    line.wrong = std::move(what);
+    return line;
+}
+
+}  // namespace
+
+// Options and arguments in any order, as GNU tools take them: words that
+// start with "--" are options until a "--" word, which ends them; anything
+// else, a negative number too, is an argument. --help and --version act
+// where they stand.
+CommandLine ParseCommandLine(int argc, char** argv)
+{
+    CommandLine line;
+    Options& options = line.options;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (optionsEnded || word.size() < 2 || word.substr(0, 2) != "--") {
+            options.arguments.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // --repeat 3 or --repeat=3
+        std::optional<std::string> attached;
+        if (std::size_t equals = word.find('='); equals != std::string::npos) {
+            attached = word.substr(equals + 1);
+            word.resize(equals);
+        }
+        auto value = [&]() -> std::optional<std::string> {
+            if (attached)
+                return attached;
+            if (i + 1 < argc)
+                return std::string(argv[++i]);
+            return std::nullopt;
+        };
+        bool takesValue = word == "--repeat" || word == "--timeout";
+        if (attached && !takesValue)
+            return Wrong("option '" + word + "' takes no value");
+        if (word == "--help") {
+            line.ask = CommandLine::Ask::kHelp;
+            return line;
+        }
+        if (word == "--version") {
+            line.ask = CommandLine::Ask::kVersion;
+            return line;
+        }
+        if (word == "--json") {
+            options.json = true;
+        } else if (takesValue) {
+            std::optional<std::string> text = value();
+            if (!text)
+                return Wrong("option '" + word + "' needs a value");
+            double seconds;
+            if (word == "--repeat" && !ParsePositiveInt(text->c_str(), options.repeat))
+                return Wrong("--repeat wants a whole number from 1 to " + std::to_string(kMaxRepeat) +
+                             ", not '" + *text + "'");
+            if (word == "--timeout") {
+                if (!ParsePositiveSeconds(text->c_str(), seconds))
+                    return Wrong("--timeout wants seconds above 0, not '" + *text + "'");
+                options.timeout = seconds;
+                options.timeoutText = *text;
+            }
+        } else {
+            return Wrong("unknown option '" + word + "'");
+        }
+    }
+    return line;
+}
+
+std::optional<std::string> CheckCommand(const Options& options)
+{
+    const std::vector<std::string>& words = options.arguments;
+    if (words.empty())
+        return "no command: versions, factor or pi";
+    const std::string& command = words[0];
+    std::size_t most = command == "factor" ? 2 : 1;
+    if (command != "versions" && command != "factor" && command != "pi")
+        return "unknown command '" + command + "'";
+    if (words.size() > most)
+        return "too many arguments for " + command + ": '" + words[most] + "'";
+    if (options.repeat && command == "versions")
+        return std::string("--repeat is for factor and pi");
+    if (options.timeout && command != "factor")
+        return std::string("--timeout is for factor");
+    return std::nullopt;
+}
+
