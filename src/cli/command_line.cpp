@@ -52,6 +52,24 @@ bool ParsePositiveSeconds(const char* text, double& value)
     return !errno && end != text && !*end && value > 0 && value < 1e9;
 }
 
+// The value of --repeat or --timeout into the options, or what is wrong with it.
+std::optional<std::string> TakeValue(const std::string& option, const std::string& text,
+                                     Options& options)
+{
+    if (option == "--repeat") {
+        if (!ParsePositiveInt(text.c_str(), options.repeat))
+            return "--repeat wants a whole number from 1 to " + std::to_string(kMaxRepeat) +
+                   ", not '" + text + "'";
+        return std::nullopt;
+    }
+    double seconds;
+    if (!ParsePositiveSeconds(text.c_str(), seconds))
+        return "--timeout wants seconds above 0, not '" + text + "'";
+    options.timeout = seconds;
+    options.timeoutText = text;
+    return std::nullopt;
+}
+
 CommandLine Wrong(std::string what)
 {
     CommandLine line;
@@ -87,13 +105,6 @@ CommandLine ParseCommandLine(int argc, char** argv)
             attached = word.substr(equals + 1);
             word.resize(equals);
         }
-        auto value = [&]() -> std::optional<std::string> {
-            if (attached)
-                return attached;
-            if (i + 1 < argc)
-                return std::string(argv[++i]);
-            return std::nullopt;
-        };
         bool takesValue = word == "--repeat" || word == "--timeout";
         if (attached && !takesValue)
             return Wrong("option '" + word + "' takes no value");
@@ -108,19 +119,13 @@ CommandLine ParseCommandLine(int argc, char** argv)
         if (word == "--json") {
             options.json = true;
         } else if (takesValue) {
-            std::optional<std::string> text = value();
+            std::optional<std::string> text = attached;
+            if (!text && i + 1 < argc)
+                text = argv[++i];
             if (!text)
                 return Wrong("option '" + word + "' needs a value");
-            double seconds;
-            if (word == "--repeat" && !ParsePositiveInt(text->c_str(), options.repeat))
-                return Wrong("--repeat wants a whole number from 1 to " + std::to_string(kMaxRepeat) +
-                             ", not '" + *text + "'");
-            if (word == "--timeout") {
-                if (!ParsePositiveSeconds(text->c_str(), seconds))
-                    return Wrong("--timeout wants seconds above 0, not '" + *text + "'");
-                options.timeout = seconds;
-                options.timeoutText = *text;
-            }
+            if (std::optional<std::string> wrong = TakeValue(word, *text, options))
+                return Wrong(*wrong);
         } else {
             return Wrong("unknown option '" + word + "'");
         }
