@@ -2,6 +2,7 @@
 // notices, the result slots, the lock of the factor slot and the timing values.
 #pragma once
 
+#include "jobs/never_destroyed.h"
 #include "platform/win32.h"
 
 #include <atomic>
@@ -21,7 +22,7 @@ constexpr int kPiDigitsSize = 1024;
 extern char g_factorText[kFactorTextSize];
 // Never destroyed: when the dialog ends, the C runtime runs static destructors
 // while factor workers may still run and take it.
-extern std::mutex& g_factorTextLock;
+extern NeverDestroyed<std::mutex> g_factorTextLock;
 
 // The 498 integer digits of pi^1000, zero bytes behind; dialog thread only.
 extern char g_piDigits[kPiDigitsSize];

@@ -3,7 +3,7 @@
 #include <gmp.h>
 
 char g_factorText[kFactorTextSize];
-std::mutex& g_factorTextLock = *new std::mutex;
+NeverDestroyed<std::mutex> g_factorTextLock;
 char g_piDigits[kPiDigitsSize];
 std::atomic<LONGLONG> g_counterStart{0};
 LONGLONG g_counterEnd = 0;

@@ -5,8 +5,10 @@
 
 #include <type_traits>
 
+// A reference could be bound to an ordinary static, which the runtime
+// destroys: what a worker touches is itself trivially destructible.
 template <typename T>
-constexpr bool kOutlivesWorkers = std::is_reference_v<T> || std::is_trivially_destructible_v<T>;
+constexpr bool kOutlivesWorkers = !std::is_reference_v<T> && std::is_trivially_destructible_v<T>;
 
 static_assert(kOutlivesWorkers<decltype(g_factorTextLock)>, "g_factorTextLock");
 static_assert(kOutlivesWorkers<decltype(g_factorText)>, "g_factorText");
