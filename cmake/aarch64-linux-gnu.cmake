@@ -1,6 +1,6 @@
 # Cross-building for 64-bit Arm Linux with Debian's cross compiler.
 # MPDEMO_ARM64_SYSROOT: the arm64 packages unpacked into a folder
-# (scripts/build-arm64.sh makes it); tests run under qemu-user from there.
+# (scripts/arm64-sysroot.sh makes it); tests run under qemu-user from there.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
@@ -27,10 +27,6 @@ set(PKG_CONFIG_EXECUTABLE pkg-config CACHE FILEPATH "pkg-config for the sysroot"
 # Qt's build tools (moc and the rest) are this machine's.
 set(QT_HOST_PATH /usr)
 
-# Programs run under qemu-user, with the sysroot's loader and libraries; Qt
-# is told where the sysroot's plugins are, which it does not find by itself
-# under the emulator.
-set(CMAKE_CROSSCOMPILING_EMULATOR env
-    QT_PLUGIN_PATH=${MPDEMO_ARM64_SYSROOT}/usr/lib/aarch64-linux-gnu/qt6/plugins
-    qemu-aarch64 -L ${MPDEMO_ARM64_SYSROOT})
+# Programs run under qemu-user from the sysroot.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/run-arm64.sh ${MPDEMO_ARM64_SYSROOT})
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MPDEMO_ARM64_SYSROOT)

@@ -86,7 +86,7 @@ cmake --build "$out" -j "$jobs"
 # The zip: the program, a README, our licence and the libraries' licences;
 # text files as Windows reads them. The same commit gives the same bytes:
 # sorted members, the commit's time, fixed modes, no owners.
-version=$(sed -n -E 's/^project\(mpdemo VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+version=$(scripts/project-version.sh)
 epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CMakeLists.txt)}
 stage=$out/zip/mpdemo-$version-win64
 rm -rf "$out/zip" && mkdir -p "$stage/licences/gmp" "$stage/licences/mpfr"

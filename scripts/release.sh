@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-version=$(sed -n -E 's/^project\(mpdemo VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+version=$(scripts/project-version.sh)
 # Every time stamp in the artefacts is the commit's.
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH

@@ -2,7 +2,7 @@
 # The Debian package of the release: what lintian and hardening-check say of
 # it, its AppStream data, whether apt accepts it on this machine, and whether
 # the programs unpacked into a scratch root run from there. A package for
-# another architecture runs its programs through EMULATOR (qemu-aarch64 -L
+# another architecture runs its programs through EMULATOR (run-arm64.sh
 # SYSROOT, say); apt cannot install it here, so that check is left out.
 # Usage: deb_package_test.sh DEB [EMULATOR...]
 set -euo pipefail

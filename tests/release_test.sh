@@ -9,7 +9,7 @@ here=$(dirname "$0")
 dist=$1 other=$2 sysroot=$3
 fail() { echo "FAIL: $*"; exit 1; }
 
-version=$(sed -n -E 's/^project\(mpdemo VERSION ([0-9.]+).*/\1/p' "$here/../CMakeLists.txt")
+version=$("$here/../scripts/project-version.sh")
 arch=$(dpkg --print-architecture)
 expected=(SHA256SUMS "mpdemo-$version.tar.gz" "mpdemo_${version}_$arch.deb" "mpdemo_${version}_arm64.deb"
           "mpdemo-$version-win64.zip"
@@ -35,8 +35,7 @@ done
 echo "ok: the release is complete, its checksums hold, and a second build gives the same bytes"
 
 bash "$here/deb_package_test.sh" "$dist/mpdemo_${version}_$arch.deb"
-# Qt does not find the sysroot's plugins by itself under the emulator.
-qemu=(env QT_PLUGIN_PATH="$sysroot/usr/lib/aarch64-linux-gnu/qt6/plugins" qemu-aarch64 -L "$sysroot")
+qemu=("$here/../scripts/run-arm64.sh" "$sysroot")
 bash "$here/deb_package_test.sh" "$dist/mpdemo_${version}_arm64.deb" "${qemu[@]}"
 bash "$here/arm64_smoke_test.sh" "$dist/mpdemo_${version}_$arch.deb" "$dist/mpdemo_${version}_arm64.deb" "${qemu[@]}"
 bash "$here/windows_zip_test.sh" "$dist/mpdemo-$version-win64.zip"
