@@ -25,7 +25,9 @@ done < <(find "$scratch" -type f ! -name '*.exe')
 version=${top#mpdemo-}; version=${version%-win64}
 grep -q -F "mpdemo-$version.tar.gz" "$scratch/$top/README.txt" || fail "the README does not name the source archive"
 
-versioninfo=$(x86_64-w64-mingw32-windres -i "$scratch/$top/mpdemo.exe" -O rc | sed -n '/VERSIONINFO/,/^END/p')
+resources=$(x86_64-w64-mingw32-windres -i "$scratch/$top/mpdemo.exe" -O rc) ||
+  fail "the resources of mpdemo.exe cannot be read"
+versioninfo=$(sed -n '/VERSIONINFO/,/^END/p' <<<"$resources")
 for field in FileDescription ProductName LegalCopyright OriginalFilename; do
   grep -q "VALUE \"$field\", \"[^\"]" <<<"$versioninfo" || fail "no $field in the version information"
 done
