@@ -48,11 +48,20 @@ int main(int argc, char** argv)
     for (const Control& control : controls) {
         QWidget* widget;
         switch (control.kind) {
-        case Button: widget = new QPushButton(control.text, &dialog); break;
-        case Label: widget = new QLabel(control.text, &dialog); break;
-        case Line: widget = new QLineEdit(control.text, &dialog); break;
-        case Group: widget = new QGroupBox(control.text, &dialog); break;
-        default: widget = new QPlainTextEdit(control.text, &dialog);
+        case Button:
+            widget = new QPushButton(control.text, &dialog);
+            break;
+        case Label:
+            widget = new QLabel(control.text, &dialog);
+            break;
+        case Line:
+            widget = new QLineEdit(control.text, &dialog);
+            break;
+        case Group:
+            widget = new QGroupBox(control.text, &dialog);
+            break;
+        default:
+            widget = new QPlainTextEdit(control.text, &dialog);
         }
         widget->setGeometry(control.x, control.y, control.width, control.height);
     }

@@ -40,8 +40,7 @@ void RunCli(benchmark::State& state, std::vector<std::string> arguments)
         pid_t child;
         int status = 0;
         if (posix_spawn(&child, CliProgram(), &actions, nullptr, argv.data(), environ) != 0 ||
-            waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
+            waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("mpdemo-cli did not run to exit code 0");
             break;
         }

@@ -13,8 +13,7 @@
 namespace {
 
 // The default number, and one whose search takes about a second.
-const char* const kSemiprimes[] = {"28156293808444714733245429",
-                                   "2100000000000634100000000003293"};
+const char* const kSemiprimes[] = {"28156293808444714733245429", "2100000000000634100000000003293"};
 
 // Brent's search as the job runs it, written as one plain function. With
 // wordCounters false it makes exactly the job's library calls, counters
@@ -26,8 +25,8 @@ void BareBrentSearch(const char* numberText, mpz_t g)
     mpz_t n, c, m, x0, y, x, ys, q, r, k, length, counter;
     mpz_t square, shifted, product, difference, draw;
     mpz_init_set_str(n, numberText, 10);
-    mpz_inits(c, m, x0, y, x, ys, q, r, k, length, counter, square, shifted, product,
-              difference, draw, nullptr);
+    mpz_inits(c, m, x0, y, x, ys, q, r, k, length, counter, square, shifted, product, difference,
+              draw, nullptr);
     gmp_randstate_t random;
     gmp_randinit_default(random);
     gmp_randseed_ui(random, 41);
@@ -45,7 +44,8 @@ void BareBrentSearch(const char* numberText, mpz_t g)
             for (unsigned long i = 0, end = mpz_get_ui(limit); i < end; ++i)
                 body();
         } else {
-            for (mpz_set_ui(counter, 0); mpz_cmp(counter, limit) < 0; mpz_add_ui(counter, counter, 1))
+            for (mpz_set_ui(counter, 0); mpz_cmp(counter, limit) < 0;
+                 mpz_add_ui(counter, counter, 1))
                 body();
         }
     };

@@ -122,7 +122,8 @@ int main(int argc, char** argv)
         for (int p = 2; p < argc; ++p)
             times[p - 2].push_back(SecondsToFirstPaint(x, root, argv[p]));
     for (int p = 2; p < argc; ++p)
-        std::printf("%-40s median %.1f ms over %d runs\n", argv[p], Median(times[p - 2]) * 1e3, runs);
+        std::printf("%-40s median %.1f ms over %d runs\n", argv[p], Median(times[p - 2]) * 1e3,
+                    runs);
     if (argc >= 4)
         std::printf("ratio %s / %s: %.3f\n", argv[2], argv[3], Median(times[0]) / Median(times[1]));
     xcb_disconnect(x);

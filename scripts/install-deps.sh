@@ -20,6 +20,7 @@ packages=(
   g++-mingw-w64-x86-64-posix          # the Windows program and its compile check
   dpkg-dev patch m4 zip               # GMP and MPFR for Windows, from Debian's sources; the zip
   groff-base                          # the man page's check
+  clang-format-14                     # the code's layout check
   wine64                              # the Windows program's tests
   unzip appstream                     # the release's checks: the zip, the AppStream data
 )

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Windows program under Wine, the release
+# Checks the code's layout, then builds and runs every test: the Windows program under Wine, the release
 # build (warnings are errors) with the Windows compile check, its CLI, job and
 # dialog tests again as an ordinary user, mpdemo-cli built
 # without Qt, the suite cross-built for arm64 and run under qemu-user, the
@@ -17,6 +17,9 @@ build() {  # build DIR [cmake options...]
   cmake -S . -B "$dir" -DMPDEMO_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
+
+echo "== the code's layout"
+scripts/check-format.sh
 
 echo "== Windows program (mingw-w64), tested under Wine"
 scripts/build-windows.sh

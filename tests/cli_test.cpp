@@ -45,14 +45,14 @@ std::string ReadWhole(const std::filesystem::path& path)
 // command is run by the shell, its standard output and error collected.
 CliRun RunCliCommand(const std::string& shellCommand)
 {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("mpdemo-cli-test-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("mpdemo-cli-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    std::string command = shellCommand + " >'" + (dir / "out").string() + "' 2>'" +
-                          (dir / "err").string() + "'";
+    std::string command =
+        shellCommand + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
     int status = std::system(command.c_str());
     CliRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWhole(dir / "out"),
-            ReadWhole(dir / "err")};
+               ReadWhole(dir / "err")};
     std::filesystem::remove_all(dir);
     return run;
 }
@@ -131,8 +131,8 @@ TEST(Cli, PrintsPiDigitsAndVersions)
 
 TEST(Cli, AResultThatCannotBeWrittenFailsTheRun)
 {
-    for (const char* arguments : {"versions >/dev/full", "pi >/dev/full", "factor 15 >&-",
-                                  "--help >&-"}) {
+    for (const char* arguments :
+         {"versions >/dev/full", "pi >/dev/full", "factor 15 >&-", "--help >&-"}) {
         SCOPED_TRACE(arguments);
         // stderr goes to the pipe through fd 3; stdout is as the arguments set it.
         std::string shell = CliCommand() + " " + arguments;
@@ -143,7 +143,8 @@ TEST(Cli, AResultThatCannotBeWrittenFailsTheRun)
             err.push_back(static_cast<char>(c));
         int status = pclose(pipe);
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
-        EXPECT_NE(err.find("mpdemo-cli: cannot write to standard output"), std::string::npos) << err;
+        EXPECT_NE(err.find("mpdemo-cli: cannot write to standard output"), std::string::npos)
+            << err;
     }
 }
 
@@ -240,7 +241,8 @@ TEST(Cli, SignOfLifeOnlyOnATerminal)
     EXPECT_EQ(file.err, "No divisor found within 2.5 s\n") << "no progress line into a file";
 
     // script(1) gives the program a terminal; what it wrote comes back here.
-    CliRun terminal = RunCliCommand("script -qec \"" + CliCommand() + " " + arguments + "\" /dev/null");
+    CliRun terminal =
+        RunCliCommand("script -qec \"" + CliCommand() + " " + arguments + "\" /dev/null");
     EXPECT_EQ(terminal.exitCode, 124);
     for (const char* line : {"\rWorking... 1 s", "\rWorking... 2 s"})
         EXPECT_NE(terminal.out.find(line), std::string::npos) << terminal.out;

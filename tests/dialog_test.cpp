@@ -12,10 +12,10 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QIcon>
-#include <QImage>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -25,10 +25,10 @@
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
-#include <sstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -168,8 +168,8 @@ void SetNumber(HWND dialog, const std::string& text)
 // cannot wait for it as it can elsewhere.
 bool WaitUntilActive(QWidget* window)
 {
-    return QTest::qWaitFor(
-        [&] { return window->isActiveWindow() && QApplication::focusWidget(); }, 10000);
+    return QTest::qWaitFor([&] { return window->isActiveWindow() && QApplication::focusWidget(); },
+                           10000);
 }
 
 bool OnWayland()
@@ -254,8 +254,8 @@ TEST(Dialog, ControlsSitWhereWinesDialogManagerPutsThem)
             }
             QRect actual = controls[i]->geometry();
             EXPECT_EQ(actual, QRect(x, top + y, width, height))
-                << "row " << row << ": " << actual.x() << " " << actual.y() << " "
-                << actual.width() << " " << actual.height();
+                << "row " << row << ": " << actual.x() << " " << actual.y() << " " << actual.width()
+                << " " << actual.height();
         }
     });
 }
@@ -316,8 +316,8 @@ TEST(Dialog, EveryFrameLineIsDrawnAtTheScreensScale)
             return false;
         };
         for (int id : {IDC_MPFR_VERSION, IDC_MPIR_VERSION, IDC_GMP_VERSION, IDC_NUMBER,
-                       IDC_FACTOR_FOUND, IDC_PI_DIGITS, IDC_TIME, IDC_STATUS, IDC_EXIT,
-                       IDC_FACTOR, IDC_CALCULATE, IDC_RHO_GROUP, IDC_PI_GROUP}) {
+                       IDC_FACTOR_FOUND, IDC_PI_DIGITS, IDC_TIME, IDC_STATUS, IDC_EXIT, IDC_FACTOR,
+                       IDC_CALCULATE, IDC_RHO_GROUP, IDC_PI_GROUP}) {
             QRect frame = Widget(dialog, id)->geometry();
             bool group = id == IDC_RHO_GROUP || id == IDC_PI_GROUP;
             int top = group ? frame.top() + 10 : frame.top();  // a group's line runs mid-title
@@ -337,7 +337,8 @@ TEST(Dialog, ReadOnlyFieldsHaveTheDialogColourAndTheNumberFieldIsWhite)
         QColor window = qtbackend::WidgetOf(dialog)->palette().color(QPalette::Window);
         auto middle = [&](int id) {
             QImage image = Widget(dialog, id)->grab().toImage();
-            return image.pixelColor(image.width() - 30, image.height() / 2);  // past text, before a scroll bar
+            return image.pixelColor(image.width() - 30,
+                                    image.height() / 2);  // past text, before a scroll bar
         };
         for (int id : {IDC_FACTOR_FOUND, IDC_STATUS, IDC_TIME, IDC_MPFR_VERSION, IDC_PI_DIGITS})
             EXPECT_EQ(middle(id), window) << id;
@@ -402,14 +403,17 @@ TEST(Dialog, EachFieldIsNamedAsOnWindowsAndOnlyTheNumberIsEditable)
 TEST(Dialog, AccessibleTreeReadsInTemplateOrder)
 {
     RunDialog([](HWND dialog) {
-        QAccessibleInterface* top = QAccessible::queryAccessibleInterface(qtbackend::WidgetOf(dialog));
+        QAccessibleInterface* top =
+            QAccessible::queryAccessibleInterface(qtbackend::WidgetOf(dialog));
         ASSERT_NE(top, nullptr);
         EXPECT_EQ(top->role(), QAccessible::Dialog);
         EXPECT_EQ(top->text(QAccessible::Name).toStdString(), "MPIR and MPFR tests");
+        // clang-format off
         const int order[] = {IDC_EXIT,      -1, IDC_NUMBER,       IDC_FACTOR,      -1,
                              IDC_FACTOR_FOUND, -1, IDC_STATUS,    IDC_RHO_GROUP,   IDC_PI_GROUP,
                              -1,            IDC_MPFR_VERSION, -1, IDC_MPIR_VERSION, -1,
                              IDC_GMP_VERSION, IDC_CALCULATE, IDC_PI_DIGITS, -1,    IDC_TIME};
+        // clang-format on
         ASSERT_EQ(top->childCount(), static_cast<int>(std::size(order)));
         for (int i = 0; i < top->childCount(); ++i) {
             QAccessibleInterface* child = top->child(i);
@@ -440,8 +444,8 @@ TEST(Dialog, ExitWhileABoxIsOpenHidesTheDialogAtOnce)
             Click(dialog, IDC_EXIT);  // the box's loop runs inside the dialog's
             hiddenWhileBoxShown = !qtbackend::WidgetOf(dialog)->isVisible();
             for (QWidget* window : QApplication::topLevelWidgets())
-                boxStillShown = boxStillShown ||
-                                (qobject_cast<QMessageBox*>(window) && window->isVisible());
+                boxStillShown =
+                    boxStillShown || (qobject_cast<QMessageBox*>(window) && window->isVisible());
         });
         Click(dialog, IDC_FACTOR);  // returns once the box is dismissed
         EXPECT_TRUE(box.shown);
@@ -535,12 +539,14 @@ TEST(Dialog, JobErrorBoxLeavesTheDialogUsable)
             bool calculated = false;
             DismissNextBox(box, 0, [&] {
                 Click(dialog, IDC_CALCULATE);
-                calculated = WaitForStatusReady(dialog) && Text(dialog, IDC_PI_DIGITS).size() == 498;
+                calculated =
+                    WaitForStatusReady(dialog) && Text(dialog, IDC_PI_DIGITS).size() == 498;
                 SetWindowTextA(GetDlgItem(dialog, IDC_STATUS), "Working...");
             });
             Click(dialog, IDC_FACTOR);
             ASSERT_TRUE(QTest::qWaitFor([&] { return box.shown; }, 10000));
-            EXPECT_EQ(box.text, std::string(text) == "97" ? "Number is prime" : "Pollard's Rho error");
+            EXPECT_EQ(box.text,
+                      std::string(text) == "97" ? "Number is prime" : "Pollard's Rho error");
             EXPECT_EQ(box.caption, "Error");
             EXPECT_EQ(box.icon, QMessageBox::Critical);
             EXPECT_TRUE(QTest::qWaitFor([&] { return calculated; }, 10000));
@@ -637,7 +643,8 @@ TEST(Dialog, ExitCloseBoxAndAltF4EndWithIdok)
     const std::pair<const char*, std::function<void(HWND)>> ways[] = {
         {"Exit", [](HWND dialog) { Click(dialog, IDC_EXIT); }},
         {"close box", [](HWND dialog) { qtbackend::WidgetOf(dialog)->close(); }},
-        {"Alt+F4", [](HWND dialog) {
+        {"Alt+F4",
+         [](HWND dialog) {
              QTest::keyClick(qtbackend::WidgetOf(dialog), Qt::Key_F4, Qt::AltModifier);
          }},
     };
@@ -697,10 +704,9 @@ TEST(Dialog, TabVisitsEditsAndButtonsInTemplateOrder)
         ASSERT_TRUE(WaitUntilActive(window));
         // Active, the dialog has given the focus to its first tab stop.
         EXPECT_EQ(QApplication::focusWidget(), Widget(dialog, IDC_EXIT));
-        const int expected[] = {IDC_NUMBER,       IDC_FACTOR,       IDC_FACTOR_FOUND,
-                                IDC_STATUS,       IDC_MPFR_VERSION, IDC_MPIR_VERSION,
-                                IDC_GMP_VERSION,  IDC_CALCULATE,    IDC_PI_DIGITS,
-                                IDC_TIME,         IDC_EXIT};
+        const int expected[] = {IDC_NUMBER,       IDC_FACTOR,       IDC_FACTOR_FOUND, IDC_STATUS,
+                                IDC_MPFR_VERSION, IDC_MPIR_VERSION, IDC_GMP_VERSION,  IDC_CALCULATE,
+                                IDC_PI_DIGITS,    IDC_TIME,         IDC_EXIT};
         for (int id : expected) {
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window,
                             Qt::Key_Tab);

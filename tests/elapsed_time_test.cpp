@@ -19,7 +19,7 @@ TEST(ElapsedTime, SecondsBetweenTheReadingsWithSixDecimals)
         {1000000000, 2500000000, 1000000000, "1.500000"},
         {1, 123456701, 1000000000, "0.123457"},  // rounded, not cut
         {7, 7, 1000000000, "0.000000"},
-        {50000000, 60000000, 10000000, "1.000000"},   // the usual Windows frequency
+        {50000000, 60000000, 10000000, "1.000000"},  // the usual Windows frequency
         {2000000000, 1000000000, 1000000000, "-1.000000"},
         // A reading of 0 means no reading: nothing to subtract.
         {0, 5000000000, 1000000000, "0.000000"},

@@ -1,6 +1,6 @@
+#include "job_harness.h"
 #include "jobs/factor_job.h"
 #include "jobs/jobs.h"
-#include "job_harness.h"
 #include "test_data.h"
 
 #include <gtest/gtest.h>
@@ -81,9 +81,11 @@ TEST(FactorJob, YieldsTheReferenceDivisorOfEachCase)
 
 TEST(FactorJob, ResultIsAProperDivisorInPlainDigits)
 {
+    // clang-format off
     const char* numbers[] = {"4", "9", "15", "12345", "1000000", "-15", "-12345", "007007",
                              "18446744073709551617",  // 2^64 + 1
                              kDefaultNumber};
+    // clang-format on
     for (const char* number : numbers) {
         SCOPED_TRACE(number);
         JobOutcome outcome = RunFactorJob(number);
@@ -96,8 +98,7 @@ TEST(FactorJob, SameNumberInAnyAcceptedSpellingGivesTheSameFactor)
 {
     const std::string expected = RunFactorJob(kDefaultNumber).factorText;
     const char* spellings[] = {kDefaultNumber, "   28156293808444714733245429",
-                               "28156293808444714733245429   ",
-                               "28156 29380 84447 14733 245429",
+                               "28156293808444714733245429   ", "28156 29380 84447 14733 245429",
                                "\t0028156293808444714733245429"};
     for (const char* spelling : spellings) {
         SCOPED_TRACE(spelling);
@@ -169,6 +170,7 @@ TEST(FactorJob, RefusedInputShowsOneBoxAndKeepsThePreviousFactor)
         const char* text;
         const char* boxText;
     };
+    // clang-format off
     const Case cases[] = {
         {"", "Pollard's Rho error"},       {"   ", "Pollard's Rho error"},
         {"+15", "Pollard's Rho error"},    {"12a45", "Pollard's Rho error"},
@@ -180,6 +182,7 @@ TEST(FactorJob, RefusedInputShowsOneBoxAndKeepsThePreviousFactor)
         {"-97", "Number is prime"},        {"1000000007", "Number is prime"},
         {"170141183460469231731687303715884105727", "Number is prime"},  // 2^127 - 1
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("text \"") + c.text + "\"");
         SetFactorText("777");

@@ -1,9 +1,9 @@
 // Many factor workers at once, started as the dialog starts them.
+#include "frontend/factor_worker.h"
 #include "jobs/factor_job.h"
 #include "jobs/jobs.h"
 #include "platform/console/console_backend.h"
 #include "platform/posix/kernel.h"
-#include "frontend/factor_worker.h"
 
 #include <gtest/gtest.h>
 

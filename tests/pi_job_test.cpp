@@ -1,6 +1,6 @@
+#include "job_harness.h"
 #include "jobs/jobs.h"
 #include "jobs/pi_job.h"
-#include "job_harness.h"
 #include "test_data.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +79,7 @@ TEST(HasNonZeroDigit, LooksOnlyInsideTheRange)
         std::uint32_t pos, len;
         int expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"", 0, 0, 0},        // empty range
         {"123", 3, 3, 0},     // pos == len reads nothing
@@ -91,6 +92,7 @@ TEST(HasNonZeroDigit, LooksOnlyInsideTheRange)
         {"00 0", 0, 4, 1},
         {"9000000050", 4, 10, 1},
     };
+    // clang-format on
     for (const Case& row : cases)
         EXPECT_EQ(HasNonZeroDigit(row.text, row.pos, row.len), row.expected)
             << '"' << row.text << "\" [" << row.pos << ", " << row.len << ")";
@@ -106,12 +108,12 @@ TEST(PiJob, TailTestLooksFromTheFifthToTheLastFractionDigit)
         int expected;
     };
     const Case cases[] = {
-        {-1, 0},            // all zeros: not conclusive
-        {0, 0},   {497, 0}, // in the integer part
-        {498, 0}, {501, 0}, // the 1st and 4th digits after the point are not examined
-        {502, 1},           // the 5th is
-        {511, 1},           // the last, the d-th
-        {512, 0},           // past the digits asked for
+        {-1, 0},             // all zeros: not conclusive
+        {0, 0},   {497, 0},  // in the integer part
+        {498, 0}, {501, 0},  // the 1st and 4th digits after the point are not examined
+        {502, 1},            // the 5th is
+        {511, 1},            // the last, the d-th
+        {512, 0},            // past the digits asked for
     };
     for (const Case& row : cases) {
         std::string digits(498 + d + 1, '0');

@@ -2,8 +2,8 @@
 // program and the shell expect them.
 #include "binary_file.h"
 #include "platform/common/res_file.h"
-#include "resource.h"
 #include "platform/win32_values.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,8 @@ TEST_F(CompiledResources, DialogTemplateHeader)
     EXPECT_EQ(dialog.helpId, 0u);
     EXPECT_EQ(dialog.exStyle, 0u);
     EXPECT_EQ(dialog.style,
-              0x80000000u | 0x00C00000u | 0x00080000u | 0x80u | 0x0800u | 0x40u);  // popup, caption, sysmenu, modal frame, centre, set font
+              0x80000000u | 0x00C00000u | 0x00080000u | 0x80u | 0x0800u |
+                  0x40u);  // popup, caption, sysmenu, modal frame, centre, set font
     EXPECT_EQ(dialog.items.size(), 20u);
     EXPECT_EQ(dialog.x, 0);
     EXPECT_EQ(dialog.y, 0);
@@ -83,10 +84,11 @@ TEST_F(CompiledResources, DialogTemplateHeader)
 TEST_F(CompiledResources, DialogControlsInTemplateOrder)
 {
     constexpr std::uint16_t kButton = 0x80, kEdit = 0x81, kStatic = 0x82;
-    constexpr std::uint32_t kPush = 0x00010000;                       // BS_PUSHBUTTON | WS_TABSTOP
-    constexpr std::uint32_t kLabel = 0x00020000;                      // SS_LEFT | WS_GROUP
-    constexpr std::uint32_t kShow = 0x00800000 | 0x00010000 | 0x0800 | 0x0080;  // border, tab stop, read-only, auto-h-scroll
-    constexpr std::uint32_t kGroup = 0x0007;                          // BS_GROUPBOX
+    constexpr std::uint32_t kPush = 0x00010000;   // BS_PUSHBUTTON | WS_TABSTOP
+    constexpr std::uint32_t kLabel = 0x00020000;  // SS_LEFT | WS_GROUP
+    constexpr std::uint32_t kShow =
+        0x00800000 | 0x00010000 | 0x0800 | 0x0080;  // border, tab stop, read-only, auto-h-scroll
+    constexpr std::uint32_t kGroup = 0x0007;        // BS_GROUPBOX
     struct Control {
         std::int32_t id;
         std::uint16_t atom;
@@ -113,8 +115,8 @@ TEST_F(CompiledResources, DialogControlsInTemplateOrder)
         {-1, kStatic, "GMP Compatible Version:", kLabel, 229, 7, 87, 8},
         {1007, kEdit, "", kShow, 323, 7, 60, 14},
         {1009, kButton, "Calculate", kPush, 333, 132, 50, 14},
-        {1010, kEdit, "", 0x00800000 | 0x00200000 | 0x00010000 | 0x0004 | 0x0040 | 0x0800, 20,
-         103, 303, 71},  // border, v-scroll, tab stop, multi-line, auto-v-scroll, read-only
+        {1010, kEdit, "", 0x00800000 | 0x00200000 | 0x00010000 | 0x0004 | 0x0040 | 0x0800, 20, 103,
+         303, 71},  // border, v-scroll, tab stop, multi-line, auto-v-scroll, read-only
         {-1, kStatic, "Time (s):", kLabel, 15, 181, 30, 8},
         {1012, kEdit, "", kShow, 47, 180, 71, 14},
     };
@@ -182,7 +184,8 @@ TEST_F(CompiledResources, IconGroupListsEightDibImages)
         EXPECT_EQ(Word(dib, 14), want.bitCount);
         auto rowBytes = [](int bits) { return (bits + 31) / 32 * 4; };
         std::size_t colourTable = want.bitCount <= 8 ? 4u << want.bitCount : 0;
-        std::size_t pixels = want.size * (rowBytes(want.size * want.bitCount) + rowBytes(want.size));
+        std::size_t pixels =
+            want.size * (rowBytes(want.size * want.bitCount) + rowBytes(want.size));
         EXPECT_EQ(dib.size(), 40 + colourTable + pixels);
     }
     EXPECT_EQ(icons.size(), std::size(expected));
@@ -194,6 +197,7 @@ TEST_F(CompiledResources, ManifestAsksForCommonControls6AndNoElevation)
     ASSERT_EQ(manifests.size(), 1u);
     EXPECT_TRUE(manifests[0]->name.Is(1));
     std::string text(manifests[0]->data.begin(), manifests[0]->data.end());
+    // clang-format off
     const char* required[] = {
         "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">",
         "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\">",
@@ -201,6 +205,7 @@ TEST_F(CompiledResources, ManifestAsksForCommonControls6AndNoElevation)
         "type=\"win32\"", "name=\"Microsoft.Windows.Common-Controls\"", "version=\"6.0.0.0\"",
         "processorArchitecture=\"amd64\"", "publicKeyToken=\"6595b64144ccf1df\"", "language=\"*\"",
     };
+    // clang-format on
     for (const char* piece : required)
         EXPECT_NE(text.find(piece), std::string::npos) << piece;
     for (const char* absent : {"supportedOS", "dpiAware", "dpiAwareness", "requireAdministrator"})

@@ -150,4 +150,3 @@ std::optional<std::string> CheckCommand(const Options& options)
         return std::string("--timeout is for factor");
     return std::nullopt;
 }
-

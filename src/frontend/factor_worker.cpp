@@ -15,7 +15,7 @@ bool StartFactorWorker(HWND dialog, const char* numberText)
     DWORD threadId;
     HANDLE thread = CreateThread(nullptr, 0, FactorThreadProc, request.get(), 0, &threadId);
     if (!thread)
-        return false;  // the request never reached a worker and goes here
+        return false;   // the request never reached a worker and goes here
     request.release();  // the worker owns it now
     SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST);
     CloseHandle(thread);

@@ -112,8 +112,7 @@ void RunBatch(RhoSearch& s)
     mpz_sub(s.batchLength, s.r, s.k);
     if (mpz_cmp(s.m, s.batchLength) < 0)
         mpz_set(s.batchLength, s.m);
-    for (mpz_set_ui(s.step, 0); mpz_cmp(s.step, s.batchLength) < 0;
-         mpz_add_ui(s.step, s.step, 1)) {
+    for (mpz_set_ui(s.step, 0); mpz_cmp(s.step, s.batchLength) < 0; mpz_add_ui(s.step, s.step, 1)) {
         Step(s, s.y);
         AccumulateDifference(s);
     }

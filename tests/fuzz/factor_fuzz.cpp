@@ -44,7 +44,8 @@ enum class Expected { Refusal, Prime, Divisor };
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // The front ends hand over at most 127 characters, ended by a NUL.
-    std::string text(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, kLongestNumberText));
+    std::string text(reinterpret_cast<const char*>(data),
+                     std::min<std::size_t>(size, kLongestNumberText));
     text.resize(std::strlen(text.c_str()));
 
     mpz_t n;

@@ -22,6 +22,8 @@ namespace ours {
 
 namespace {
 
+// clang-format 14 takes these templates' closing > for comparisons.
+// clang-format off
 template <typename A, typename B>
 constexpr bool kSameShape = sizeof(A) == sizeof(B) && std::is_signed_v<A> == std::is_signed_v<B> &&
                             std::is_pointer_v<A> == std::is_pointer_v<B> &&
@@ -46,6 +48,7 @@ struct SameSignature<R1 (*)(A1...), R2 (*)(A2...)>
 template <typename R1, typename... A1, typename R2, typename... A2>
 struct SameSignature<R1 (*)(A1..., ...), R2 (*)(A2..., ...)>
     : SameSignature<R1 (*)(A1...), R2 (*)(A2...)> {};
+// clang-format on
 
 #define CHECK_TYPE(name) static_assert(kSameShape<ours::name, ::name>, "type " #name)
 CHECK_TYPE(BOOL);
@@ -79,9 +82,10 @@ static_assert(sizeof(ours::LARGE_INTEGER) == sizeof(::LARGE_INTEGER));
 static_assert(offsetof(ours::LARGE_INTEGER, QuadPart) == offsetof(::LARGE_INTEGER, QuadPart));
 static_assert(offsetof(ours::LARGE_INTEGER, u.HighPart) == offsetof(::LARGE_INTEGER, u.HighPart));
 static_assert(sizeof(ours::INITCOMMONCONTROLSEX) == sizeof(::INITCOMMONCONTROLSEX));
-static_assert(offsetof(ours::INITCOMMONCONTROLSEX, dwICC) == offsetof(::INITCOMMONCONTROLSEX, dwICC));
+static_assert(offsetof(ours::INITCOMMONCONTROLSEX, dwICC) ==
+              offsetof(::INITCOMMONCONTROLSEX, dwICC));
 
-#define CHECK_CALL(name) \
+#define CHECK_CALL(name)                                                                           \
     static_assert(SameSignature<decltype(&ours::name), decltype(&::name)>::value, "call " #name)
 CHECK_CALL(CreateThread);
 CHECK_CALL(SetThreadPriority);
@@ -112,10 +116,10 @@ using Sprintf = int (*)(char*, std::size_t, const char*, ...);
 
 // The resource ids: distinct control ids that a WORD holds and that no
 // command of the dialog manager (IDOK, IDCANCEL) or the static id -1 shares.
-constexpr int kControlIds[] = {IDC_NUMBER,       IDC_FACTOR,       IDC_FACTOR_FOUND, IDC_STATUS,
-                               IDC_RHO_GROUP,    IDC_MPFR_VERSION, IDC_MPIR_VERSION,
-                               IDC_GMP_VERSION,  IDC_PI_GROUP,     IDC_CALCULATE,
-                               IDC_PI_DIGITS,    IDC_EXIT,         IDC_TIME};
+constexpr int kControlIds[] = {IDC_NUMBER,    IDC_FACTOR,       IDC_FACTOR_FOUND, IDC_STATUS,
+                               IDC_RHO_GROUP, IDC_MPFR_VERSION, IDC_MPIR_VERSION, IDC_GMP_VERSION,
+                               IDC_PI_GROUP,  IDC_CALCULATE,    IDC_PI_DIGITS,    IDC_EXIT,
+                               IDC_TIME};
 constexpr bool ControlIdsAreSound()
 {
     for (std::size_t i = 0; i < std::size(kControlIds); ++i) {

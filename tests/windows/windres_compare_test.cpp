@@ -34,10 +34,11 @@ TEST(Windres, SameResourcesByteForByte)
     EXPECT_EQ(ourEntries.size(), theirEntries.size());
     for (const ResourceEntry& entry : ourEntries) {
         SCOPED_TRACE(Describe(entry));
-        auto match = std::find_if(theirEntries.begin(), theirEntries.end(), [&](const ResourceEntry& e) {
-            return SameName(e.type, entry.type) && SameName(e.name, entry.name) &&
-                   e.language == entry.language;
-        });
+        auto match =
+            std::find_if(theirEntries.begin(), theirEntries.end(), [&](const ResourceEntry& e) {
+                return SameName(e.type, entry.type) && SameName(e.name, entry.name) &&
+                       e.language == entry.language;
+            });
         ASSERT_NE(match, theirEntries.end()) << "missing from the windres output";
         EXPECT_TRUE(std::equal(entry.data.begin(), entry.data.end(), match->data.begin(),
                                match->data.end()))

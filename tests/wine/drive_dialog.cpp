@@ -78,9 +78,9 @@ BaseUnits BaseUnitsOf(const DialogTemplate& dialog)
 {
     HDC screen = GetDC(nullptr);
     std::string face(dialog.typeface.begin(), dialog.typeface.end());
-    HFONT font = CreateFontA(-MulDiv(dialog.pointSize, GetDeviceCaps(screen, LOGPIXELSY), 72), 0,
-                             0, 0, dialog.weight, dialog.italic, 0, 0, dialog.charset, 0, 0, 0, 0,
-                             face.c_str());
+    HFONT font =
+        CreateFontA(-MulDiv(dialog.pointSize, GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0, 0,
+                    dialog.weight, dialog.italic, 0, 0, dialog.charset, 0, 0, 0, 0, face.c_str());
     HGDIOBJ old = SelectObject(screen, font);
     TEXTMETRICA metrics;
     GetTextMetricsA(screen, &metrics);
@@ -189,10 +189,12 @@ int main(int argc, char** argv)
     // The dialog manager creates the window hidden, then its controls, then
     // sends WM_INITDIALOG and shows it: only a visible dialog is complete.
     HWND dialog = nullptr;
-    Check(WaitFor([&] {
-              dialog = FindWindowA(nullptr, "MPIR and MPFR tests");
-              return dialog && IsWindowVisible(dialog);
-          }, 30),
+    Check(WaitFor(
+              [&] {
+                  dialog = FindWindowA(nullptr, "MPIR and MPFR tests");
+                  return dialog && IsWindowVisible(dialog);
+              },
+              30),
           "the window \"MPIR and MPFR tests\" appears");
     if (!dialog || !IsWindowVisible(dialog))
         return 1;
@@ -204,8 +206,8 @@ int main(int argc, char** argv)
     CheckGeometry(dialog, TemplateOf(argv[1]));
 
     for (int id : {IDC_MPFR_VERSION, IDC_MPIR_VERSION, IDC_GMP_VERSION})
-        Check(!Field(dialog, id).empty(), "version field " + std::to_string(id) + " reads \"" +
-                                              Field(dialog, id) + "\"");
+        Check(!Field(dialog, id).empty(),
+              "version field " + std::to_string(id) + " reads \"" + Field(dialog, id) + "\"");
     Check(Field(dialog, IDC_NUMBER) == "28156293808444714733245429", "the default number");
     Check(Field(dialog, IDC_STATUS) == "Ready", "status Ready on opening");
 

@@ -61,7 +61,8 @@ class ExeResources : public testing::Test {
 protected:
     void SetUp() override
     {
-        module_ = LoadLibraryExA(MPDEMO_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        module_ = LoadLibraryExA(MPDEMO_EXE, nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(module_, nullptr) << "cannot load " << MPDEMO_EXE;
         scriptBytes_ = ReadBinaryFile(MPDEMO_SCRIPT_RES);
         script_ = ParseResourceFile(scriptBytes_);
@@ -104,7 +105,8 @@ std::string VersionString(const std::vector<char>& info, const char* field)
     char* value = nullptr;
     UINT length = 0;
     std::string path = std::string("\\StringFileInfo\\040904B0\\") + field;
-    if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || !value)
+    if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) ||
+        !value)
         return "(none)";
     return std::string(value);
 }
@@ -122,7 +124,8 @@ TEST(ExeVersion, DetailsShowTheProgramAndItsVersion)
     EXPECT_EQ(VersionString(info, "ProductVersion"), MPDEMO_VERSION);
     EXPECT_EQ(VersionString(info, "FileVersion"), MPDEMO_VERSION);
     EXPECT_EQ(VersionString(info, "OriginalFilename"), "mpdemo.exe");
-    EXPECT_NE(VersionString(info, "LegalCopyright").find("The mpdemo developers"), std::string::npos);
+    EXPECT_NE(VersionString(info, "LegalCopyright").find("The mpdemo developers"),
+              std::string::npos);
 
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;

@@ -34,7 +34,9 @@ BackendState& g_state = *new BackendState;
 // Taking the lock orders this after a waiter's last look at the thread count.
 void WakeWaiters()
 {
-    { std::lock_guard<std::mutex> guard(g_state.queuesLock); }
+    {
+        std::lock_guard<std::mutex> guard(g_state.queuesLock);
+    }
     g_state.queuesChanged.notify_all();
 }
 

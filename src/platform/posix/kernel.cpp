@@ -77,8 +77,8 @@ void SetThreadEndHandler(void (*handler)())
 }
 
 HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize,
-                           LPTHREAD_START_ROUTINE startAddress, LPVOID parameter,
-                           DWORD, LPDWORD threadId)
+                           LPTHREAD_START_ROUTINE startAddress, LPVOID parameter, DWORD,
+                           LPDWORD threadId)
 {
     auto* record = new ThreadRecord;
     record->startAddress = startAddress;
@@ -122,8 +122,8 @@ BOOL WINAPI SetThreadPriority(HANDLE thread, int priority)
         return TRUE;
     if (errno == ESRCH)
         return TRUE;  // the thread has already ended: nothing left to raise
-    g_lastError = (errno == EPERM || errno == EACCES) ? ERROR_ACCESS_DENIED
-                                                      : ERROR_INVALID_PARAMETER;
+    g_lastError =
+        (errno == EPERM || errno == EACCES) ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER;
     return FALSE;
 }
 

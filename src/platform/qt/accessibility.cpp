@@ -59,7 +59,8 @@ public:
 // Qt's own edit interfaces call every edit editable.
 class ReadOnlyTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit ReadOnlyTextAccessible(QWidget* edit) : QAccessibleWidget(edit, QAccessible::EditableText)
+    explicit ReadOnlyTextAccessible(QWidget* edit)
+        : QAccessibleWidget(edit, QAccessible::EditableText)
     {
     }
 

@@ -50,8 +50,10 @@ void ExitOnPlatformFailure(QtMsgType type, const QMessageLogContext& context, co
     // Qt cannot start its platform (no display, a stale or malformed one, no
     // compositor) and would abort: say what failed, and end.
     QString reason = g_startupMessages->isEmpty() ? text : g_startupMessages->first();
-    std::fprintf(stderr, "mpdemo: cannot open the display (%s); mpdemo-cli runs the same jobs "
-                         "in a terminal.\n", qPrintable(reason.section('\n', 0, 0)));
+    std::fprintf(stderr,
+                 "mpdemo: cannot open the display (%s); mpdemo-cli runs the same jobs "
+                 "in a terminal.\n",
+                 qPrintable(reason.section('\n', 0, 0)));
     std::fflush(stderr);
     (void)context;
     std::_Exit(1);

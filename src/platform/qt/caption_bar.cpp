@@ -47,8 +47,8 @@ void CaptionBar::paintEvent(QPaintEvent*)
     FillFrame(painter, box, palette().color(QPalette::Dark), box.left(), box.left());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(palette().color(QPalette::ButtonText), 1.5));
-    QRectF cross = QRectF(box).adjusted(box.width() * 0.3, box.height() * 0.3,
-                                        -box.width() * 0.3, -box.height() * 0.3);
+    QRectF cross = QRectF(box).adjusted(box.width() * 0.3, box.height() * 0.3, -box.width() * 0.3,
+                                        -box.height() * 0.3);
     painter.drawLine(cross.topLeft(), cross.bottomRight());
     painter.drawLine(cross.topRight(), cross.bottomLeft());
 }

@@ -56,7 +56,7 @@ public:
     bool ended = false;
     QEventLoop modalLoop;
 
-    bool centreOnScreen = false;  // DS_CENTER
+    bool centreOnScreen = false;    // DS_CENTER
     CaptionBar* caption = nullptr;  // the dialog's own title bar, where it draws one
 
     INT_PTR Send(UINT message, WPARAM wParam, LPARAM lParam);

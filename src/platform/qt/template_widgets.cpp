@@ -4,9 +4,9 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
