@@ -21,7 +21,7 @@ packages=(
   dpkg-dev patch m4 zip               # GMP and MPFR for Windows, from Debian's sources; the zip
   groff-base                          # the man page's check
   clang-format-14                     # the code's layout check
-  wine64                              # the Windows program's tests
+  wine64 fonts-wine                   # the Windows program's tests; Wine draws its title bars with these fonts
   unzip appstream                     # the release's checks: the zip, the AppStream data
 )
 # Installed without their recommendations: hundreds of packages the release

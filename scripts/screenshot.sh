@@ -1,35 +1,38 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot.png (the Linux dialog) and docs/screenshot-wine.png
-# (mpdemo.exe under Wine), each under a virtual X display after "Factor" and
-# "Calculate". Needs ImageMagick's import besides the build tools.
+# Makes the README's pictures after "Factor" and "Calculate":
+# docs/screenshot.png, the Linux dialog as the dialog test draws it (which
+# compares the two from then on), and docs/screenshot-wine.png, mpdemo.exe
+# under Wine on a virtual X display. Needs ImageMagick's import besides the
+# build tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 command -v import >/dev/null || { echo "needs ImageMagick (apt-get install imagemagick)"; exit 1; }
 cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)" --target mpdemo
+cmake --build build -j "$(nproc)" --target dialog_tests
 scripts/build-windows.sh >/dev/null
-source scripts/xvfb-dialog.sh
-
-shoot() {  # PROGRAM... OUTPUT: starts the program, presses the buttons, takes the picture
-  local output=${*: -1}
-  start_dialog "${@:1:$#-1}"
-  sleep 1  # Wine takes the first click only once the window is settled
-  click $FACTOR_BUTTON
-  sleep 1
-  click $CALCULATE_BUTTON
-  sleep 1
-  import -window "$window" "$output"
-  click $EXIT_BUTTON
-  expect_exit_zero_within 10
-  echo "$output"
-}
-
-start_xvfb
 mkdir -p docs
-shoot build/mpdemo docs/screenshot.png
+
+MPDEMO_WRITE_PICTURE=$PWD/docs/screenshot.png QT_QPA_PLATFORM=offscreen \
+  build/tests/dialog_tests --gtest_filter=Dialog.LooksAsTheReadmePictureShows --gtest_brief=1
+echo docs/screenshot.png
+
+source scripts/xvfb-dialog.sh
+source scripts/wine-prefix.sh
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
 export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all
-/usr/lib/wine/wineserver -k 2>/dev/null || true
-WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
-shoot /usr/lib/wine/wine64 build-windows/mpdemo.exe docs/screenshot-wine.png
-/usr/lib/wine/wineserver -k 2>/dev/null || true
+"$wineserver" -k 2>/dev/null || true
+start_xvfb
+trap '"$wineserver" -k 2>/dev/null || true; xd_cleanup' EXIT
+make_wine_prefix
+start_dialog "$wine" build-windows/mpdemo.exe
+sleep 1  # Wine takes the first click only once the window is settled
+click $FACTOR_BUTTON
+sleep 1
+click $CALCULATE_BUTTON
+sleep 1
+import -window "$window" docs/screenshot-wine.png
+click $EXIT_BUTTON
+expect_exit_zero_within 10
+echo docs/screenshot-wine.png

@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/xvfb-dialog.sh
+source scripts/wine-prefix.sh
 
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
@@ -15,14 +16,5 @@ export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all
 start_xvfb
 trap '"$wineserver" -k 2>/dev/null || true; xd_cleanup' EXIT
 
-if [[ ! -f $WINEPREFIX/ready ]]; then
-  # No Mono or Gecko: the program needs neither, and their installers would ask.
-  WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i >/dev/null 2>&1 ||
-    { echo "FAIL: Wine cannot start (wineboot failed)"; exit 1; }
-  # Without a window manager, managed windows make Wine wait 2 s at every
-  # box it closes; unmanaged ones do not.
-  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-  "$wineserver" -w
-  touch "$WINEPREFIX/ready"
-fi
+make_wine_prefix
 ctest --test-dir build-windows --output-on-failure "$@"

@@ -331,6 +331,54 @@ TEST(Dialog, EveryFrameLineIsDrawnAtTheScreensScale)
     });
 }
 
+// How many pixels of two pictures of the dialog differ, leaving out the
+// time field, whose text changes from run to run; -1 if their sizes differ.
+int PixelsThatDiffer(QImage shown, QImage picture, QRect timeField)
+{
+    if (shown.size() != picture.size())
+        return -1;
+    shown = shown.convertToFormat(QImage::Format_RGB32);
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+    int differ = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            differ += !timeField.contains(x, y) && shown.pixel(x, y) != picture.pixel(x, y);
+    return differ;
+}
+
+// The README's picture is the dialog after Factor and Calculate, as this
+// build draws it. MPDEMO_WRITE_PICTURE=FILE writes the picture instead of
+// comparing (scripts/screenshot.sh).
+TEST(Dialog, LooksAsTheReadmePictureShows)
+{
+    if (QGuiApplication::platformName() != "offscreen")
+        GTEST_SKIP() << "the picture is of the dialog without a window system's frame";
+#ifdef MPDEMO_UNDER_EMULATOR
+    GTEST_SKIP() << "the picture is of the amd64 build; arm64's Qt under qemu places the same "
+                    "glyphs a pixel apart here and there";
+#endif
+    RunDialog([](HWND dialog) {
+        Click(dialog, IDC_FACTOR);
+        ASSERT_TRUE(WaitForStatusReady(dialog));
+        Click(dialog, IDC_CALCULATE);
+        ASSERT_TRUE(WaitForStatusReady(dialog));
+        QImage shown = qtbackend::WidgetOf(dialog)->grab().toImage();
+        if (const char* path = std::getenv("MPDEMO_WRITE_PICTURE")) {
+            ASSERT_TRUE(shown.save(path)) << path;
+            return;
+        }
+        QImage picture(MPDEMO_README_PICTURE);
+        ASSERT_FALSE(picture.isNull()) << MPDEMO_README_PICTURE;
+        int differ = PixelsThatDiffer(shown, picture, Widget(dialog, IDC_TIME)->geometry());
+        bool kept = differ != 0 && shown.save("dialog-as-shown.png");
+        EXPECT_EQ(differ, 0) << MPDEMO_README_PICTURE << " (" << picture.width() << "x"
+                             << picture.height() << ") is not what this build shows ("
+                             << shown.width() << "x" << shown.height()
+                             << (kept ? ", kept as dialog-as-shown.png" : "")
+                             << "); scripts/screenshot.sh makes it anew";
+    });
+}
+
 TEST(Dialog, ReadOnlyFieldsHaveTheDialogColourAndTheNumberFieldIsWhite)
 {
     RunDialog([](HWND dialog) {

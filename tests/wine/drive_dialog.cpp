@@ -53,6 +53,26 @@ std::string Field(HWND dialog, int id)
     return Text(GetDlgItem(dialog, id));
 }
 
+// Wine draws a caption's close box as a glyph of the Marlett font; without
+// the font the title bar shows the letter "r".
+bool HasFont(const char* face)
+{
+    LOGFONTA wanted = {};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynA(wanted.lfFaceName, face, LF_FACESIZE);
+    bool found = false;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExA(
+        screen, &wanted,
+        [](const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) -> int {
+            *reinterpret_cast<bool*>(found) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
 void Press(HWND dialog, int id)
 {
     PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
@@ -198,6 +218,7 @@ int main(int argc, char** argv)
           "the window \"MPIR and MPFR tests\" appears");
     if (!dialog || !IsWindowVisible(dialog))
         return 1;
+    Check(HasFont("Marlett"), "Wine has the Marlett font, which draws the close box");
     Check(WaitFor([&] { return !Field(dialog, IDC_GMP_VERSION).empty(); }, 10),
           "the dialog is initialised");
     DWORD process = 0;
