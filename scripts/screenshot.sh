@@ -18,14 +18,8 @@ MPDEMO_WRITE_PICTURE=$PWD/docs/screenshot.png QT_QPA_PLATFORM=offscreen \
 echo docs/screenshot.png
 
 source scripts/xvfb-dialog.sh
-source scripts/wine-prefix.sh
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all
-"$wineserver" -k 2>/dev/null || true
-start_xvfb
-trap '"$wineserver" -k 2>/dev/null || true; xd_cleanup' EXIT
-make_wine_prefix
+source scripts/wine-session.sh
+start_wine
 start_dialog "$wine" build-windows/mpdemo.exe
 sleep 1  # Wine takes the first click only once the window is settled
 click $FACTOR_BUTTON

@@ -385,8 +385,8 @@ TEST(Dialog, ReadOnlyFieldsHaveTheDialogColourAndTheNumberFieldIsWhite)
         QColor window = qtbackend::WidgetOf(dialog)->palette().color(QPalette::Window);
         auto middle = [&](int id) {
             QImage image = Widget(dialog, id)->grab().toImage();
-            return image.pixelColor(image.width() - 30,
-                                    image.height() / 2);  // past text, before a scroll bar
+            // past text, before a scroll bar
+            return image.pixelColor(image.width() - 30, image.height() / 2);
         };
         for (int id : {IDC_FACTOR_FOUND, IDC_STATUS, IDC_TIME, IDC_MPFR_VERSION, IDC_PI_DIGITS})
             EXPECT_EQ(middle(id), window) << id;

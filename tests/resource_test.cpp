@@ -63,9 +63,8 @@ TEST_F(CompiledResources, DialogTemplateHeader)
     EXPECT_EQ(dialog.signature, 0xFFFF);
     EXPECT_EQ(dialog.helpId, 0u);
     EXPECT_EQ(dialog.exStyle, 0u);
-    EXPECT_EQ(dialog.style,
-              0x80000000u | 0x00C00000u | 0x00080000u | 0x80u | 0x0800u |
-                  0x40u);  // popup, caption, sysmenu, modal frame, centre, set font
+    // popup, caption, sysmenu, modal frame, centre, set font
+    EXPECT_EQ(dialog.style, 0x80000000u | 0x00C00000u | 0x00080000u | 0x80u | 0x0800u | 0x40u);
     EXPECT_EQ(dialog.items.size(), 20u);
     EXPECT_EQ(dialog.x, 0);
     EXPECT_EQ(dialog.y, 0);
@@ -86,9 +85,9 @@ TEST_F(CompiledResources, DialogControlsInTemplateOrder)
     constexpr std::uint16_t kButton = 0x80, kEdit = 0x81, kStatic = 0x82;
     constexpr std::uint32_t kPush = 0x00010000;   // BS_PUSHBUTTON | WS_TABSTOP
     constexpr std::uint32_t kLabel = 0x00020000;  // SS_LEFT | WS_GROUP
-    constexpr std::uint32_t kShow =
-        0x00800000 | 0x00010000 | 0x0800 | 0x0080;  // border, tab stop, read-only, auto-h-scroll
-    constexpr std::uint32_t kGroup = 0x0007;        // BS_GROUPBOX
+    // border, tab stop, read-only, auto-h-scroll
+    constexpr std::uint32_t kShow = 0x00800000 | 0x00010000 | 0x0800 | 0x0080;
+    constexpr std::uint32_t kGroup = 0x0007;  // BS_GROUPBOX
     struct Control {
         std::int32_t id;
         std::uint16_t atom;
@@ -115,8 +114,9 @@ TEST_F(CompiledResources, DialogControlsInTemplateOrder)
         {-1, kStatic, "GMP Compatible Version:", kLabel, 229, 7, 87, 8},
         {1007, kEdit, "", kShow, 323, 7, 60, 14},
         {1009, kButton, "Calculate", kPush, 333, 132, 50, 14},
+        // border, v-scroll, tab stop, multi-line, auto-v-scroll, read-only
         {1010, kEdit, "", 0x00800000 | 0x00200000 | 0x00010000 | 0x0004 | 0x0040 | 0x0800, 20, 103,
-         303, 71},  // border, v-scroll, tab stop, multi-line, auto-v-scroll, read-only
+         303, 71},
         {-1, kStatic, "Time (s):", kLabel, 15, 181, 30, 8},
         {1012, kEdit, "", kShow, 47, 180, 71, 14},
     };

@@ -1,8 +1,18 @@
-# The Wine prefix in build-windows/ that the Windows program's tests and the
-# screenshot tool run in; sourced, after WINEPREFIX, $wine and $wineserver
-# are set and a display is up.
+# Wine on a virtual X display, in the prefix in build-windows/, for the
+# Windows program's tests and the screenshot tool. Source it after
+# scripts/xvfb-dialog.sh, then call start_wine; it sets $wine and ends Wine
+# and the display on exit.
 
-make_wine_prefix() {
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+start_wine() {
+  [[ -x $wine ]] || { echo "FAIL: no Wine at $wine (Debian's wine64 package)"; exit 1; }
+  export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all
+  # A wineserver left from a run without a display would keep windows from opening.
+  "$wineserver" -k 2>/dev/null || true
+  start_xvfb
+  trap '"$wineserver" -k 2>/dev/null || true; xd_cleanup' EXIT
   if [[ ! -f $WINEPREFIX/ready ]]; then
     # No Mono or Gecko: the program needs neither, and their installers would ask.
     WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i >/dev/null 2>&1 ||
