@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QStringList>
+#include <QString>
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -38,18 +40,34 @@ void PreferX11WhereXWaylandRuns()
     g_qtArgc = 3;
 }
 
-// What Qt says while it starts: shown if it starts, summed up in one line if not.
-QStringList* g_startupMessages = nullptr;
+// The program has no log: Qt's warnings go unsaid. The first one said while
+// Qt starts is kept, as the likeliest reason should the start fail. Qt's own
+// threads may speak too, hence the lock.
+std::mutex g_startupMessageLock;
+QString* g_firstStartupMessage = nullptr;
+std::atomic<bool> g_qtStarted = false;
 
-void ExitOnPlatformFailure(QtMsgType type, const QMessageLogContext& context, const QString& text)
+void HandleQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type != QtFatalMsg) {
-        g_startupMessages->append(text);
+        std::lock_guard<std::mutex> guard(g_startupMessageLock);
+        if (!g_qtStarted && g_firstStartupMessage->isEmpty())
+            *g_firstStartupMessage = text;
+        return;
+    }
+    // Qt aborts once this returns; what it could not go on from is said first.
+    if (g_qtStarted) {
+        std::fprintf(stderr, "mpdemo: %s\n", qPrintable(text));
         return;
     }
     // Qt cannot start its platform (no display, a stale or malformed one, no
     // compositor) and would abort: say what failed, and end.
-    QString reason = g_startupMessages->isEmpty() ? text : g_startupMessages->first();
+    QString reason = text;
+    {
+        std::lock_guard<std::mutex> guard(g_startupMessageLock);
+        if (!g_firstStartupMessage->isEmpty())
+            reason = *g_firstStartupMessage;
+    }
     std::fprintf(stderr,
                  "mpdemo: cannot open the display (%s); mpdemo-cli runs the same jobs "
                  "in a terminal.\n",
@@ -65,15 +83,17 @@ namespace qtbackend {
 
 std::unique_ptr<QApplication> StartApplication()
 {
-    QStringList messages;
-    g_startupMessages = &messages;
-    QtMessageHandler previous = qInstallMessageHandler(ExitOnPlatformFailure);
+    QString firstMessage;
+    g_firstStartupMessage = &firstMessage;
+    g_qtStarted = false;
+    qInstallMessageHandler(HandleQtMessage);
     PreferX11WhereXWaylandRuns();
     auto application = std::make_unique<QApplication>(g_qtArgc, g_qtArgv);
-    qInstallMessageHandler(previous);
-    g_startupMessages = nullptr;
-    for (const QString& message : messages)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
+    {
+        std::lock_guard<std::mutex> guard(g_startupMessageLock);
+        g_qtStarted = true;
+        g_firstStartupMessage = nullptr;
+    }
     // Qt sets the user's locale, which would print "0,325165" as the time.
     std::setlocale(LC_NUMERIC, "C");
     if (QIcon icon = ProgramIcon(); !icon.isNull())
