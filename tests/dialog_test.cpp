@@ -24,10 +24,13 @@
 
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,13 +49,12 @@ constexpr int kLeftOpen = -2;  // what the harness ends a dialog with that a tes
 struct Seen {
     UINT message;
     WPARAM wParam;
-    Clock::time_point when;
 };
 std::vector<Seen> g_seen;
 
 INT_PTR CALLBACK RecordingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    g_seen.push_back({message, wParam, Clock::now()});
+    g_seen.push_back({message, wParam});
     return DialogProc(dialog, message, wParam, lParam);
 }
 
@@ -63,8 +65,10 @@ int CountSeen(UINT message)
 }
 
 // A box that no test dismisses would hold the suite until CTest's timeout:
-// one still up after this long fails the test and is dismissed.
+// one still up after this long fails the test and is dismissed. A box that a
+// test watches for (DismissNextBox) is that test's to dismiss, however slowly.
 constexpr int kUnexpectedBoxMs = 3000;
+int g_boxesAwaited = 0;
 
 void WatchForUnexpectedBoxes(QObject* owner)
 {
@@ -73,7 +77,7 @@ void WatchForUnexpectedBoxes(QObject* owner)
     QObject::connect(timer, &QTimer::timeout, [firstSeen] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(window);
-            if (!box || !box->isVisible())
+            if (!box || !box->isVisible() || g_boxesAwaited > 0)
                 continue;
             auto seen = firstSeen->emplace(box, Clock::now()).first->second;
             if (Clock::now() - seen < std::chrono::milliseconds(kUnexpectedBoxMs))
@@ -138,6 +142,7 @@ struct BoxSeen {
 void DismissNextBox(BoxSeen& seen, int delayMs = 0, std::function<void()> whileShown = {})
 {
     auto* timer = new QTimer;
+    ++g_boxesAwaited;
     QObject::connect(timer, &QTimer::timeout, [timer, &seen, delayMs, whileShown] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(window);
@@ -152,6 +157,7 @@ void DismissNextBox(BoxSeen& seen, int delayMs = 0, std::function<void()> whileS
                     whileShown();
                 if (target)
                     target->button(QMessageBox::Ok)->click();
+                --g_boxesAwaited;
             });
             return;
         }
@@ -622,31 +628,42 @@ TEST(Dialog, TwoFactorPressesGiveTwoNotices)
 TEST(Dialog, CalculateShowsTheDigitsAndRestartsTheCommonClock)
 {
     RunDialog([](HWND dialog) {
-        // About a second of search, so that Calculate comes while it runs.
-        SetNumber(dialog, "2100000000000634100000000003293");
+        // The factor worker is held before it publishes its divisor, so that
+        // Calculate comes while its job runs, however fast the machine.
+        std::unique_lock<std::mutex> holdTheWorker(g_factorTextLock);
+        g_counterStart.store(0);
+        SetNumber(dialog, "15");
         Click(dialog, IDC_FACTOR);
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitFor([] { return g_counterStart.load() != 0; }, 60000));
+        const LONGLONG factorStart = g_counterStart.load();
+        // The two starts lie further apart than the six decimals can hide.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return ReadPerformanceCounter() - factorStart > g_counterFrequency / 1000; },
+            60000));
         SetWindowTextA(GetDlgItem(dialog, IDC_PI_DIGITS), "stale");
         SetWindowTextA(GetDlgItem(dialog, IDC_TIME), "stale");
-        auto calculatePressed = Clock::now();
         Click(dialog, IDC_CALCULATE);
+        const LONGLONG calculateStart = g_counterStart.load();
         // The job is done, its notice still queued: the fields are emptied, not yet filled.
         EXPECT_EQ(Text(dialog, IDC_STATUS), "Working...");
         EXPECT_EQ(Text(dialog, IDC_PI_DIGITS), "");
         EXPECT_EQ(Text(dialog, IDC_TIME), "");
-        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_PI_DONE) == 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_PI_DONE) == 1; }, 60000));
         EXPECT_EQ(Text(dialog, IDC_PI_DIGITS), ReadPiReference());
         EXPECT_TRUE(IsTimeText(Text(dialog, IDC_TIME)));
 
+        holdTheWorker.unlock();
         ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_FACTOR_DONE) == 1; }, 60000));
-        auto notice = std::find_if(g_seen.begin(), g_seen.end(),
-                                   [](const Seen& s) { return s.message == WM_FACTOR_DONE; });
-        double sinceCalculate =
-            std::chrono::duration<double>(notice->when - calculatePressed).count();
-        double shown = std::stod(Text(dialog, IDC_TIME));
-        EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "300000000000089");
-        // Measured from the Calculate press, not from the Factor press 0.3 s before it.
-        EXPECT_NEAR(shown, sinceCalculate, 0.1);
+        EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "3");  // tests/data/factor_cases.txt
+        auto seconds = [](LONGLONG from) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.6f",
+                          static_cast<double>(g_counterEnd - from) / g_counterFrequency);
+            return std::string(text);
+        };
+        // Measured from the Calculate press, not from the Factor press before it.
+        EXPECT_EQ(Text(dialog, IDC_TIME), seconds(calculateStart));
+        EXPECT_NE(Text(dialog, IDC_TIME), seconds(factorStart));
     });
 }
 
@@ -779,19 +796,23 @@ TEST(Dialog, SpaceOnOpeningPressesExit)
 
 TEST(Dialog, ClosingWhileAWorkerRunsEndsAtOnce)
 {
-    auto start = Clock::now();
+    // The worker is held before it publishes its divisor: the dialog can only
+    // return while the worker is still in its job. A dialog that waited for
+    // its worker would wait for ever, and CTest's timeout would fail it.
+    std::unique_lock<std::mutex> holdTheWorker(g_factorTextLock);
+    std::memset(g_factorText, 0, sizeof g_factorText);
     INT_PTR result = RunDialog([](HWND dialog) {
-        SetNumber(dialog, "2100000000000634100000000003293");
+        SetNumber(dialog, "15");
         Click(dialog, IDC_FACTOR);
         Click(dialog, IDC_EXIT);
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(RunningThreadCount(), 1) << "the dialog must not wait for its worker";
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.0);
+    EXPECT_STREQ(g_factorText, "") << "the worker had finished before the dialog returned";
+    holdTheWorker.unlock();
     // Its notice, posted later to a window that is gone, must be dropped.
-    for (int wait = 0; RunningThreadCount() != 0 && wait < 6000; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(RunningThreadCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return RunningThreadCount() == 0; }, 60000));
+    EXPECT_STREQ(g_factorText, "3");
     QTest::qWait(50);
 }
 
