@@ -31,6 +31,7 @@ without_recommends=(
   lintian devscripts                  # its checks (devscripts has hardening-check)
   diffoscope-minimal                  # what differs when the release is not reproducible
   g++-aarch64-linux-gnu qemu-user     # the arm64 build, its tests run under emulation
+  mmdebstrap                          # the clean Debian 12 root that a newcomer's set-up is tried in
 )
 
 missing() {  # missing PACKAGE...: those not installed

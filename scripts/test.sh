@@ -1,75 +1,210 @@
 #!/usr/bin/env bash
-# Checks the code's layout, then builds and runs every test: the Windows program under Wine, the release
-# build (warnings are errors) with the Windows compile check, its CLI, job and
-# dialog tests again as an ordinary user, mpdemo-cli built
-# without Qt, the suite cross-built for arm64 and run under qemu-user, the
-# whole suite again under AddressSanitizer +
-# UndefinedBehaviorSanitizer, the fuzz target of the factor job for a bounded
-# time, the release made twice and checked, and the threaded tests under
-# ThreadSanitizer.
-set -euo pipefail
+# Runs every test, stage by stage: the code's layout; the set-up and the
+# release suite on a clean Debian 12 root; the Windows program under Wine; the
+# release build (warnings are errors) with the Windows compile check; its CLI,
+# job and dialog tests again as an ordinary user; mpdemo-cli built without Qt;
+# the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer; the fuzz
+# target of the factor job for a bounded time; the suite cross-built for arm64
+# and run under qemu-user; the release made twice and checked; the threaded
+# tests under ThreadSanitizer.
+# Each stage says its name when it starts and its counts and time when it ends;
+# its output goes to build-logs/STAGE.log and is shown only if it fails. The
+# last line counts every test and check of every stage. A failed stage does not
+# stop the later ones; the exit code is 1 if any stage failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh || exit 1
 
 jobs=$(nproc)
+logs=$PWD/build-logs
+rm -rf "$logs" && mkdir -p "$logs"
+tally=$logs/tally  # a line per counted run: PASSED FAILED SKIPPED
+# Qt wants a runtime folder of the user's own, and says so on stderr without one.
+export XDG_RUNTIME_DIR=$logs/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
 build() {  # build DIR [cmake options...]
   local dir=$1; shift
   cmake -S . -B "$dir" -DMPDEMO_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
-echo "== the code's layout"
-scripts/check-format.sh
+# ---- counting: each helper knows the form of what it runs --------------------
 
-echo "== Windows program (mingw-w64), tested under Wine"
-scripts/build-windows.sh
-scripts/test-windows.sh
+# ctest_counted COMMAND...: a CTest run (COMMAND is ctest with its options, or
+# a script that hands its options to ctest), counted from its JUnit report.
+ctest_counted() {
+  local report code=0
+  report=$(mktemp -p "$logs" ctest-XXXX.xml)
+  "$@" --output-junit "$report" || code=$?
+  count_junit "$report" || echo "0 1 0" >>"$tally"
+  return "$code"
+}
 
-echo "== release build"
-build build -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WINDOWS_DEPS="$PWD/build-windows/deps/current/prefix"
-ctest --test-dir build --output-on-failure -j "$jobs"
-
-echo "== the CLI, job and dialog tests as an ordinary user (uid 65534)"
-# Such a user may not raise a worker's priority; the programs must not mind.
-if [[ $(id -u) -eq 0 ]]; then
-  for suite in cli_tests job_tests dialog_tests; do
-    setpriv --reuid=65534 --regid=65534 --clear-groups \
-      env HOME=/nonexistent QT_QPA_PLATFORM=offscreen "build/tests/$suite" --gtest_brief=1
+# count_junit REPORT: CTest's JUnit report, counted; false when there is none.
+count_junit() {
+  [[ -s $1 ]] || return 1
+  local field tests failures skipped disabled
+  for field in tests failures skipped disabled; do
+    printf -v "$field" '%s' "$(sed -n -E "0,/^\t?>/s/^\s*$field=\"([0-9]+)\".*/\1/p" "$1")"
   done
-else
-  echo "(the release build's tests above ran as this ordinary user)"
+  tests=${tests:-0} failures=${failures:-0} skipped=${skipped:-0} disabled=${disabled:-0}
+  echo "$((tests - failures - skipped - disabled)) $failures $((skipped + disabled))" >>"$tally"
+}
+
+# gtest_counted COMMAND...: a GoogleTest program, counted from its last lines.
+gtest_counted() {
+  local out code=0
+  out=$(mktemp -p "$logs")
+  "$@" 2>&1 | tee "$out" || code=${PIPESTATUS[0]}
+  if [[ $code -eq 77 ]]; then echo "0 0 1" >>"$tally"; return 0; fi
+  local passed failed skipped
+  passed=$(sed -n -E 's/^\[  PASSED  \] ([0-9]+) tests?\.$/\1/p' "$out")
+  failed=$(sed -n -E 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:$/\1/p' "$out")
+  skipped=$(sed -n -E 's/^\[  SKIPPED \] ([0-9]+) tests?, listed below:$/\1/p' "$out")
+  if [[ -z $passed$failed ]]; then failed=1; fi  # it ended before its summary
+  echo "${passed:-0} ${failed:-0} ${skipped:-0}" >>"$tally"
+  return "$code"
+}
+
+# checks_counted COMMAND...: a script whose checks each say "ok: ..." or
+# "FAIL: ..."; exit code 77 after one line: it cannot run here.
+checks_counted() {
+  local out code=0
+  out=$(mktemp -p "$logs")
+  "$@" 2>&1 | tee "$out" || code=${PIPESTATUS[0]}
+  if [[ $code -eq 77 ]]; then echo "0 0 1" >>"$tally"; return 0; fi
+  echo "$(grep -c '^ok: ' "$out") $(grep -c '^FAIL: ' "$out") 0" >>"$tally"
+  return "$code"
+}
+
+# ---- the stages --------------------------------------------------------------
+
+stage_layout() {
+  checks_counted scripts/check-format.sh
+}
+
+stage_clean_root() {
+  checks_counted bash tests/clean_root.sh build-clean-root "$logs/clean-root.xml"
+  count_junit "$logs/clean-root.xml" || true
+}
+
+stage_windows() {
+  scripts/build-windows.sh
+  ctest_counted scripts/test-windows.sh
+}
+
+stage_release_build() {
+  build build -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WINDOWS_DEPS="$PWD/build-windows/deps/current/prefix"
+  ctest_counted ctest --test-dir build --output-on-failure -j "$jobs"
+}
+
+# Such a user may not raise a worker's priority; the programs must not mind.
+stage_ordinary_user() {
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "the release build's tests ran as this ordinary user already: not run again"
+    echo "0 0 1" >>"$tally"
+    return 0
+  fi
+  local runtime suite code=0
+  runtime=$(mktemp -d)
+  chown 65534:65534 "$runtime"
+  for suite in cli_tests job_tests dialog_tests; do
+    gtest_counted tests/as_ordinary_user.sh env HOME=/nonexistent QT_QPA_PLATFORM=offscreen \
+      XDG_RUNTIME_DIR="$runtime" "build/tests/$suite" --gtest_brief=1 || code=1
+  done
+  rm -rf "$runtime"
+  return "$code"
+}
+
+stage_nogui() {
+  build build-nogui -DMPDEMO_GUI=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON
+  ctest_counted ctest --test-dir build-nogui --output-on-failure -j "$jobs"
+}
+
+stage_asan() {
+  build build-asan -DMPDEMO_SANITIZE=address -DMPDEMO_WINDOWS_CHECK=OFF
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest_counted ctest --test-dir build-asan --output-on-failure -j "$jobs"
+}
+
+stage_fuzz() {
+  CC=clang-14 CXX=clang++-14 build build-fuzz -DMPDEMO_GUI=OFF -DMPDEMO_FUZZ=ON -DBUILD_TESTING=OFF
+  checks_counted tests/fuzz/run_fuzz.sh build-fuzz/tests/fuzz/factor_fuzz 60
+}
+
+stage_arm64() {
+  scripts/build-arm64.sh
+  ctest_counted ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
+}
+
+stage_release() {
+  scripts/release.sh
+  # A second clone of the same commit, deeper in the tree, in another time zone
+  # and with another umask: none of these may show in the bytes.
+  local twin=build-reproduce/mpdemo
+  rm -rf build-reproduce && git clone -q --no-hardlinks . "$twin"
+  git -C "$twin" checkout -q --detach "$(git rev-parse HEAD)"
+  (cd "$twin" && umask 0002 && TZ=Pacific/Kiritimati scripts/release.sh)
+  checks_counted tests/release_test.sh dist "$twin/dist" build-arm64/sysroot
+}
+
+stage_tsan() {
+  build build-tsan -DMPDEMO_SANITIZE=thread -DMPDEMO_WINDOWS_CHECK=OFF
+  # ThreadSanitizer's shadow memory needs a fixed address layout on kernels with
+  # high mmap randomisation; setarch -R turns randomisation off for this run.
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest_counted setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded
+}
+
+# ---- running them --------------------------------------------------------------
+
+failed_stages=()
+# run_stage NAME TITLE: runs stage_NAME with errexit, its output into its log.
+run_stage() {
+  local name=$1 title=$2 log=$logs/$1.log start=$SECONDS before code=0
+  echo "== $title"
+  before=$(wc -l <"$tally" 2>/dev/null || echo 0)
+  # In the background, so that errexit holds inside the stage.
+  (set -euo pipefail; "stage_$name") >"$log" 2>&1 </dev/null &
+  wait $! || code=$?
+  local passed=0 failed=0 skipped=0 p f s
+  while read -r p f s; do
+    passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
+  done < <(tail -n +"$((before + 1))" "$tally" 2>/dev/null)
+  if [[ $code -ne 0 && $failed -eq 0 ]]; then  # it failed before a test could
+    failed=1
+    echo "0 1 0" >>"$tally"
+  fi
+  local took=$((SECONDS - start))
+  printf '   %d passed, %d failed, %d skipped in %d min %02d s\n' \
+    "$passed" "$failed" "$skipped" $((took / 60)) $((took % 60))
+  if [[ $code -ne 0 ]]; then
+    failed_stages+=("$title")
+    echo "   FAILED (exit code $code); the end of $log:"
+    tail -n 300 "$log" | sed 's/^/   | /'
+  fi
+}
+
+touch "$tally"
+run_stage layout "the code's layout"
+run_stage clean_root "a clean Debian 12 root: the README's set-up, run and release suite"
+run_stage windows "Windows program (mingw-w64), tested under Wine"
+run_stage release_build "release build"
+run_stage ordinary_user "the CLI, job and dialog tests as an ordinary user (uid 65534)"
+run_stage nogui "mpdemo-cli alone, without Qt (the server build)"
+run_stage asan "AddressSanitizer + UndefinedBehaviorSanitizer"
+run_stage fuzz "Fuzzing the factor job (60 s)"
+run_stage arm64 "arm64: cross-built, its tests under qemu-user"
+run_stage release "the release, made twice in two folders at two times, and its artefacts"
+run_stage tsan "ThreadSanitizer (threaded tests)"
+
+passed=0 failed=0 skipped=0
+while read -r p f s; do
+  passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
+done <"$tally"
+if [[ ${#failed_stages[@]} -gt 0 ]]; then
+  echo "Failed stages: $(printf '"%s" ' "${failed_stages[@]}")"
 fi
-
-echo "== mpdemo-cli alone, without Qt (the server build)"
-build build-nogui -DMPDEMO_GUI=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON
-ctest --test-dir build-nogui --output-on-failure -j "$jobs"
-
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-build build-asan -DMPDEMO_SANITIZE=address -DMPDEMO_WINDOWS_CHECK=OFF
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
-
-echo "== Fuzzing the factor job (60 s)"
-CC=clang-14 CXX=clang++-14 build build-fuzz -DMPDEMO_GUI=OFF -DMPDEMO_FUZZ=ON -DBUILD_TESTING=OFF
-tests/fuzz/run_fuzz.sh build-fuzz/tests/fuzz/factor_fuzz 60
-
-echo "== arm64: cross-built, its tests under qemu-user"
-scripts/build-arm64.sh
-ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
-
-echo "== the release, made twice in two folders at two times, and its artefacts"
-scripts/release.sh
-# A second clone of the same commit, deeper in the tree, in another time zone
-# and with another umask: none of these may show in the bytes.
-twin=build-reproduce/mpdemo
-rm -rf build-reproduce && git clone -q --no-hardlinks . "$twin"
-git -C "$twin" checkout -q --detach "$(git rev-parse HEAD)"
-(cd "$twin" && umask 0002 && TZ=Pacific/Kiritimati scripts/release.sh)
-tests/release_test.sh dist "$twin/dist" build-arm64/sysroot
-
-echo "== ThreadSanitizer (threaded tests)"
-build build-tsan -DMPDEMO_SANITIZE=thread -DMPDEMO_WINDOWS_CHECK=OFF
-# ThreadSanitizer's shadow memory needs a fixed address layout on kernels with
-# high mmap randomisation; setarch -R turns randomisation off for this run.
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded
+echo "Total: $passed passed, $failed failed, $skipped skipped"
+[[ ${#failed_stages[@]} -eq 0 ]]

@@ -22,9 +22,11 @@ status=0
   -print_final_stats=1 -close_fd_mask=2 -artifact_prefix="$work/" >"$work/log" 2>&1 || status=$?
 grep -E "^stat::(number_of_executed_units|peak_rss_mb)" "$work/log" || true
 if [[ $status -ne 0 ]]; then
+  echo "FAIL: the fuzzer found an input that the factor job does not survive (exit code $status)"
   tail -n 40 "$work/log"
   for crash in "$work"/crash-* "$work"/timeout-*; do
     [[ -e $crash ]] && { echo "input:"; od -c "$crash" | head -n 5; }
   done
   exit "$status"
 fi
+echo "ok: the factor job survived $seconds s of the fuzzer"

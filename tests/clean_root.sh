@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The project on a clean Debian 12, as a newcomer meets it: a minbase root with
+# git alone, from the Debian archive that this machine's apt names; the
+# checked-out commit cloned into /root/mpdemo there; then, in the clone,
+# scripts/install-deps.sh, scripts/run.sh without a display (the versions, a
+# divisor of the default number and the 498 digits, exit 0), and the release
+# build with its suite, whose CTest report is copied to JUNIT_FILE.
+# The root and its mounts live in a mount and PID namespace of this script's
+# own: a run that is killed leaves nothing mounted and nothing running, and the
+# root is removed when the script ends. What the root downloads is kept in
+# WORK/archives for the next run. Run as root.
+# Usage: clean_root.sh WORK JUNIT_FILE [COMMAND]
+#   COMMAND: a shell command that runs in the clone instead of the release
+#   build and its suite (./scripts/test.sh, say).
+set -euo pipefail
+top=$(realpath "$(dirname "$0")/..")
+work=$(realpath -m "$1") junit=$(realpath -m "$2") command=${3:-}
+root=$work/root
+
+# The steps in the root; each one's output goes to WORK/STEP.log.
+inside() {
+  in_root() {  # in_root COMMAND: a shell command in the clone, as root, with no display
+    chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+      bash -c "cd /root/mpdemo && $1" </dev/null
+  }
+  step() {  # step NAME WHAT COMMAND
+    local log=$work/$1.log code=0
+    in_root "$3" >"$log" 2>&1 || code=$?
+    if [[ $code -eq 0 ]]; then echo "ok: $2"; return 0; fi
+    echo "FAIL: $2 (exit code $code); the end of $log:"
+    # What a newcomer would look for first: a command that is not there.
+    grep -E -i 'command not found|unable to find|: not found|needs a program' "$log" | sort -u | head -n 5 |
+      sed 's/^/  missing: /'
+    tail -n 25 "$log" | sed 's/^/    /'
+    return 1
+  }
+
+  mount -t proc proc "$root/proc"
+  mount --rbind /sys "$root/sys"
+  mount --rbind /dev "$root/dev"
+  mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
+  mount --bind "$work/archives" "$root/var/cache/apt/archives"
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+
+  step install-deps "scripts/install-deps.sh sets up a clean Debian 12" ./scripts/install-deps.sh
+  step run "scripts/run.sh runs without a display" "./scripts/run.sh >/root/run.out"
+  check_run_output "$root/root/run.out"
+  if [[ -n $command ]]; then
+    step command "$command, in the clean root" "$command"
+    return
+  fi
+  step release-build "the release build, warnings as errors" \
+    "cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WERROR=ON && cmake --build build -j \$(nproc)"
+  # Its tests are counted from the CTest report, so a failure here is theirs.
+  local code=0
+  in_root "ctest --test-dir build --output-on-failure -j \$(nproc) --output-junit /root/ctest.xml" \
+    >"$work/ctest.log" 2>&1 || code=$?
+  cp "$root/root/ctest.xml" "$junit"
+  if [[ $code -ne 0 ]]; then
+    echo "The release build's suite in the clean root failed; the end of $work/ctest.log:"
+    tail -n 60 "$work/ctest.log" | sed 's/^/    /'
+  fi
+  return "$code"
+}
+
+# scripts/run.sh ends with the three version lines, the divisor and the digits.
+check_run_output() {
+  local out=$1 number digits
+  number=$(sed -n -E 's/.*kDefaultNumberText = "([0-9]+)".*/\1/p' "$top/src/texts.h")
+  digits=$(grep -v '^#' "$top/tests/data/pi_pow_1000.txt" | tr -d '\n')
+  python3 - "$out" "$number" "$digits" <<'EOF' || return 1
+import re, sys
+lines = open(sys.argv[1]).read().splitlines()[-5:]
+number, digits = int(sys.argv[2]), sys.argv[3]
+forms = [r"MPFR Version: \d+(\.\d+)+", r"MPIR Version: \d+(\.\d+)+", r"GMP Compatible Version: \d+(\.\d+)+"]
+ok = len(lines) == 5 and all(re.fullmatch(f, l) for f, l in zip(forms, lines))
+ok = ok and lines[3].isdigit() and 1 < int(lines[3]) < number and number % int(lines[3]) == 0
+ok = ok and lines[4] == digits
+print("ok: scripts/run.sh prints the versions, a divisor of the default number and the 498 digits"
+      if ok else "FAIL: scripts/run.sh printed, at its end:\n  " + "\n  ".join(lines))
+sys.exit(0 if ok else 1)
+EOF
+}
+
+if [[ ${CLEAN_ROOT_INSIDE:-} == 1 ]]; then
+  inside
+  exit
+fi
+
+[[ $(id -u) -eq 0 ]] || { echo "the clean root needs root (debootstrap, chroot, mounts): not run"; exit 77; }
+# The suites of the Debian archive that this machine's apt names, as
+# "deb URI SUITE COMPONENTS" lines.
+mapfile -t sources < <(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' \
+  'Origin: Debian' 'Identifier: Packages' 'Target-Of: deb' |
+  sort -u | awk '{key = $1 " " $2; parts[key] = parts[key] " " $3}
+                 END {for (key in parts) print "deb " key parts[key]}' | LC_ALL=C sort)
+[[ ${#sources[@]} -gt 0 ]] || { echo "FAIL: this machine's apt names no Debian archive"; exit 1; }
+
+rm -rf "$root"
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$work/archives"
+rm -f "$junit"
+code=0
+unshare --mount --pid --fork --kill-child --propagation private bash -c '
+  set -euo pipefail
+  root=$1; shift
+  mmdebstrap --quiet --variant=minbase --include=git bookworm "$root" "$@" >/dev/null
+' make_root "$root" "${sources[@]}" || code=$?
+[[ $code -eq 0 ]] || { echo "FAIL: mmdebstrap could not make a Debian 12 root (exit code $code)"; exit 1; }
+git clone -q --no-hardlinks "$top" "$root/root/mpdemo"
+git -C "$root/root/mpdemo" checkout -q --detach "$(git -C "$top" rev-parse HEAD)"
+echo "ok: a Debian 12 minbase root with git alone, and the commit cloned into /root/mpdemo"
+CLEAN_ROOT_INSIDE=1 unshare --mount --pid --fork --kill-child --propagation private \
+  bash "$0" "$work" "$junit" "$command"
