@@ -11,7 +11,9 @@
 # its output goes to build-logs/STAGE.log and is shown only if it fails. The
 # last line counts every test and check of every stage. A failed stage does not
 # stop the later ones; the exit code is 1 if any stage failed.
+# Usage: test.sh [STAGE...]   only the stages named (layout, clean_root, ...)
 set -uo pipefail
+wanted=" $* "
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh || exit 1
 
@@ -58,11 +60,15 @@ gtest_counted() {
   out=$(mktemp -p "$logs")
   "$@" 2>&1 | tee "$out" || code=${PIPESTATUS[0]}
   if [[ $code -eq 77 ]]; then echo "0 0 1" >>"$tally"; return 0; fi
-  local passed failed skipped
+  # Brief output (--gtest_brief) names each failure but counts only the rest.
+  local ran passed skipped failed
+  ran=$(sed -n -E 's/^\[==========\] ([0-9]+) tests? from .* ran\..*/\1/p' "$out")
   passed=$(sed -n -E 's/^\[  PASSED  \] ([0-9]+) tests?\.$/\1/p' "$out")
-  failed=$(sed -n -E 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:$/\1/p' "$out")
-  skipped=$(sed -n -E 's/^\[  SKIPPED \] ([0-9]+) tests?, listed below:$/\1/p' "$out")
-  if [[ -z $passed$failed ]]; then failed=1; fi  # it ended before its summary
+  skipped=$(sed -n -E 's/^\[  SKIPPED \] ([0-9]+) tests?(\.|, listed below:)$/\1/p' "$out")
+  if [[ -z $ran ]]; then  # it ended before its summary
+    ran=1 passed=0 skipped=0
+  fi
+  failed=$((ran - ${passed:-0} - ${skipped:-0}))
   echo "${passed:-0} ${failed:-0} ${skipped:-0}" >>"$tally"
   return "$code"
 }
@@ -163,6 +169,7 @@ failed_stages=()
 # run_stage NAME TITLE: runs stage_NAME with errexit, its output into its log.
 run_stage() {
   local name=$1 title=$2 log=$logs/$1.log start=$SECONDS before code=0
+  [[ $wanted == "  " || $wanted == *" $name "* ]] || return 0
   echo "== $title"
   before=$(wc -l <"$tally" 2>/dev/null || echo 0)
   # In the background, so that errexit holds inside the stage.
