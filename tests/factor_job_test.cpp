@@ -96,10 +96,11 @@ TEST(FactorJob, ResultIsAProperDivisorInPlainDigits)
 
 TEST(FactorJob, SameNumberInAnyAcceptedSpellingGivesTheSameFactor)
 {
-    const std::string expected = RunFactorJob(kDefaultNumber).factorText;
-    const char* spellings[] = {kDefaultNumber, "   28156293808444714733245429",
-                               "28156293808444714733245429   ", "28156 29380 84447 14733 245429",
-                               "\t0028156293808444714733245429"};
+    // A short search (1000000007 * 1000000009): the spellings are the point.
+    const std::string expected = RunFactorJob("1000000016000000063").factorText;
+    const char* spellings[] = {"1000000016000000063", "   1000000016000000063",
+                               "1000000016000000063   ", "10000 00016 00000 0063",
+                               "\t001000000016000000063"};
     for (const char* spelling : spellings) {
         SCOPED_TRACE(spelling);
         EXPECT_EQ(RunFactorJob(spelling).factorText, expected);
