@@ -24,9 +24,9 @@ inside() {
       bash -c "cd /root/mpdemo && $1" </dev/null
   }
   step() {  # step NAME WHAT COMMAND
-    local log=$work/$1.log code=0
+    local log=$work/$1.log code=0 start=$SECONDS
     in_root "$3" >"$log" 2>&1 || code=$?
-    if [[ $code -eq 0 ]]; then echo "ok: $2"; return 0; fi
+    if [[ $code -eq 0 ]]; then echo "ok: $2 ($((SECONDS - start)) s)"; return 0; fi
     echo "FAIL: $2 (exit code $code); the end of $log:"
     # What a newcomer would look for first: a command that is not there.
     grep -E -i 'command not found|unable to find|: not found|needs a program' "$log" | sort -u | head -n 5 |
