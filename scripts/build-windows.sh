@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows program: GMP and MPFR for x86_64-w64-mingw32 from the
 # Debian source packages of the versions the Linux build uses (once per pair
-# of versions, under MPDEMO_WINDOWS_DEPS_ROOT if set), then
+# of versions, under MPDEMO_WINDOWS_DEPS_ROOT if set; the source packages are
+# copied from MPDEMO_WINDOWS_SOURCES_FROM if set, else downloaded), then
 # build-windows/mpdemo.exe and build-windows/mpdemo-<version>-win64.zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,17 +22,26 @@ export CC=x86_64-w64-mingw32-gcc-posix
 
 fetch_sources() {
   mkdir -p "$sources"
+  if [[ -n ${MPDEMO_WINDOWS_SOURCES_FROM:-} ]]; then
+    # Another build's download of these versions, which apt checked then.
+    cp "$MPDEMO_WINDOWS_SOURCES_FROM"/{gmp,mpfr4}_*.{dsc,tar.xz} "$sources/"
+  else
+    download_sources
+  fi
+  # dpkg-source has no keyring for the uploaders' signatures; apt has already
+  # checked each file's hash against the signed index.
+  rm -rf "$sources/gmp" "$sources/mpfr"
+  (cd "$sources" && dpkg-source --skip-patches -x gmp_*.dsc gmp >extract.log 2>&1 &&
+     dpkg-source --skip-patches -x mpfr4_*.dsc mpfr >>extract.log 2>&1)
+}
+
+download_sources() {
   private_apt_init "$deps/apt" deb-src
   # A source without deb-src indexes (a third-party one) must not stop the rest.
   "${private_apt[@]}" -qq update || echo "Some deb-src indexes could not be fetched; going on."
   # apt checks every file against the signed index of its source.
   (cd "$sources" && "${private_apt[@]}" -qq source --download-only \
      "gmp=$gmp_version" "mpfr4=$mpfr_version")
-  # dpkg-source has no keyring for the uploaders' signatures; apt has already
-  # checked each file's hash against the signed index.
-  rm -rf "$sources/gmp" "$sources/mpfr"
-  (cd "$sources" && dpkg-source --skip-patches -x gmp_*.dsc gmp >extract.log 2>&1 &&
-     dpkg-source --skip-patches -x mpfr4_*.dsc mpfr >>extract.log 2>&1)
 }
 
 # Debian's patches, but its doc-exclusion patch (it changes Makefile.am and

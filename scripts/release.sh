@@ -36,16 +36,25 @@ echo "== the Debian package, by dpkg-buildpackage"
 (cd "$source" && DEB_BUILD_OPTIONS=noddebs run deb.log dpkg-buildpackage -us -uc -b)
 cp "$work/mpdemo_${version}_$(dpkg --print-architecture).deb" "$dist/"
 
+# What does not depend on where a release is made may come from another
+# checkout, MPDEMO_RELEASE_CACHE: the arm64 sysroot, and the source packages
+# of GMP and MPFR (the libraries are built anew here).
+cache=${MPDEMO_RELEASE_CACHE:-$checkout}
+windows_sources=()
+[[ $cache == "$checkout" ]] ||
+  windows_sources=(MPDEMO_WINDOWS_SOURCES_FROM="$cache/build-windows/deps/current/sources")
+
 echo "== the arm64 Debian package, cross-built by dpkg-buildpackage"
-# The sysroot is made once per set of package versions, in this checkout's cache.
-sysroot=$(scripts/arm64-sysroot.sh "$checkout/build-arm64")
+# The sysroot is made once per set of package versions.
+sysroot=$(scripts/arm64-sysroot.sh "$cache/build-arm64")
 (cd "$source" && MPDEMO_SYSROOT=$sysroot DEB_BUILD_OPTIONS=noddebs \
    run deb-arm64.log dpkg-buildpackage -us -uc -b -aarm64 -d)
 cp "$work/mpdemo_${version}_arm64.deb" "$dist/"
 
 echo "== the Windows zip, with GMP and MPFR from Debian's source packages"
 # The libraries are cross-built once per version, in this checkout's cache.
-(cd "$source" && MPDEMO_WINDOWS_DEPS_ROOT=$checkout/build-windows/deps run windows.log scripts/build-windows.sh)
+(cd "$source" && run windows.log env MPDEMO_WINDOWS_DEPS_ROOT="$checkout/build-windows/deps" \
+   "${windows_sources[@]}" scripts/build-windows.sh)
 cp "$source/build-windows/mpdemo-$version-win64.zip" "$dist/"
 cp "$source"/build-windows/deps/current/sources/{gmp,mpfr4}_*.{dsc,tar.xz} "$dist/"
 

@@ -147,11 +147,13 @@ stage_arm64() {
 stage_release() {
   scripts/release.sh
   # A second clone of the same commit, deeper in the tree, in another time zone
-  # and with another umask: none of these may show in the bytes.
-  local twin=build-reproduce/mpdemo
+  # and with another umask: none of these may show in the bytes. It shares what
+  # cannot depend on its place (the arm64 sysroot, the downloaded sources) and
+  # builds the rest, GMP and MPFR for Windows among it, anew.
+  local twin=build-reproduce/mpdemo checkout=$PWD
   rm -rf build-reproduce && git clone -q --no-hardlinks . "$twin"
   git -C "$twin" checkout -q --detach "$(git rev-parse HEAD)"
-  (cd "$twin" && umask 0002 && TZ=Pacific/Kiritimati scripts/release.sh)
+  (cd "$twin" && umask 0002 && TZ=Pacific/Kiritimati MPDEMO_RELEASE_CACHE="$checkout" scripts/release.sh)
   checks_counted tests/release_test.sh dist "$twin/dist" build-arm64/sysroot
 }
 
