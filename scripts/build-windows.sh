@@ -97,14 +97,19 @@ cmake --build "$out" -j "$jobs"
 # text files as Windows reads them. The same commit gives the same bytes:
 # sorted members, the commit's time, fixed modes, no owners.
 version=$(scripts/project-version.sh)
-epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || stat -c %Y CMakeLists.txt)}
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -STimestamp)}
 stage=$out/zip/mpdemo-$version-win64
 rm -rf "$out/zip" && mkdir -p "$stage/licences/gmp" "$stage/licences/mpfr"
 as_windows_text() { sed 's/\r*$/\r/' "$1" >"$2"; }
 cp "$out/mpdemo.exe" "$stage/"
 as_windows_text LICENSE "$stage/LICENSE.txt"
+# The versions the libraries give themselves, beside Debian's.
+gmp_upstream=$(sed -n -E 's/^#define __GNU_MP_VERSION(_MINOR|_PATCHLEVEL)? +([0-9]+)$/\2/p' \
+  "$deps/prefix/include/gmp.h" | paste -sd.)
+mpfr_upstream=$(sed -n -E 's/^#define MPFR_VERSION_STRING "(.*)"$/\1/p' "$deps/prefix/include/mpfr.h")
 sed -e "s|@VERSION@|$version|g" -e "s|@GMP_VERSION@|$gmp_version|g" \
-    -e "s|@MPFR_VERSION@|$mpfr_version|g" -e "s|@GMP_DSC@|$(cd "$sources" && echo gmp_*.dsc)|g" \
+    -e "s|@MPFR_VERSION@|$mpfr_version|g" -e "s|@GMP_UPSTREAM@|$gmp_upstream|g" \
+    -e "s|@MPFR_UPSTREAM@|$mpfr_upstream|g" -e "s|@GMP_DSC@|$(cd "$sources" && echo gmp_*.dsc)|g" \
     -e "s|@MPFR_DSC@|$(cd "$sources" && echo mpfr4_*.dsc)|g" res/README-windows.txt >"$out/zip/README"
 as_windows_text "$out/zip/README" "$stage/README.txt"
 for package in gmp mpfr; do
@@ -112,6 +117,15 @@ for package in gmp mpfr; do
     as_windows_text "$licence" "$stage/licences/$package/$(basename "$licence").txt"
   done
 done
+# winpthreads, linked in statically: its paragraphs of mingw-w64's Debian
+# copyright file, and the licences they name.
+mkdir -p "$stage/licences/winpthreads"
+awk -v RS= '/^Files:[^\n]*winpthreads/ { print; print ""; split($0, lines, "\n")
+              for (i in lines) if (lines[i] ~ /^License: /) { sub(/^License: /, "", lines[i]); named[lines[i]] = 1 } }
+            /^License: / && !/^Files:/ { name = $0; sub(/^License: /, "", name); sub(/\n.*/, "", name)
+              if (name in named) { print; print "" } }' \
+  /usr/share/doc/mingw-w64-x86-64-dev/copyright >"$out/zip/winpthreads"
+as_windows_text "$out/zip/winpthreads" "$stage/licences/winpthreads/COPYING.txt"
 find "$stage" -type d -exec chmod 755 {} + && find "$stage" -type f -exec chmod 644 {} +
 find "$stage" -exec touch -h -d "@$epoch" {} +
 rm -f "$out/mpdemo-$version-win64.zip"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Makes the release of the commit checked out (HEAD, without uncommitted
 # changes) in dist/, and nothing else there:
-#   mpdemo-<version>.tar.gz          the source, as git archive makes it
-#   mpdemo_<version>_amd64.deb       built from that source by dpkg-buildpackage
-#   mpdemo_<version>_arm64.deb       cross-built likewise, against an arm64 sysroot
+#   mpdemo-<version>.tar.gz          the source, git's files of the commit
+#   mpdemo_<version>.dsc, .tar.xz    the source package (native), made from it by dpkg-buildpackage
+#   mpdemo_<version>_amd64.deb       built from that source by dpkg-buildpackage, with its
+#                                    .buildinfo and .changes
+#   mpdemo_<version>_arm64.deb       cross-built likewise, against an arm64 sysroot, with its
+#                                    .buildinfo and .changes
 #   mpdemo-<version>-win64.zip       built from that source by build-windows.sh
 #   gmp_* and mpfr4_*                Debian's source packages of the GMP and MPFR in the exe
 #   SHA256SUMS
@@ -13,9 +16,15 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 version=$(scripts/project-version.sh)
-# Every time stamp in the artefacts is the commit's.
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+# Every time stamp in the artefacts is that of the changelog's entry, as
+# dpkg-buildpackage takes it, which may not be later than the commit.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -STimestamp)
 export SOURCE_DATE_EPOCH
+if ((SOURCE_DATE_EPOCH > $(git log -1 --format=%ct))); then
+  echo "FAIL: debian/changelog's entry ($(dpkg-parsechangelog -SDate)) is dated after the commit" \
+       "($(git log -1 --format=%cD)); date it no later than the commit that makes the release"
+  exit 1
+fi
 checkout=$PWD
 work=$checkout/build-release
 dist=$checkout/dist
@@ -28,13 +37,19 @@ run() {
 }
 
 echo "== the source: mpdemo-$version.tar.gz"
-git archive --format=tar --prefix="mpdemo-$version/" HEAD | gzip -9 -n >"$dist/mpdemo-$version.tar.gz"
-tar -xzf "$dist/mpdemo-$version.tar.gz" -C "$work"
+git archive --format=tar --prefix="mpdemo-$version/" HEAD | tar -x -C "$work"
 source=$work/mpdemo-$version
+# The modes git keeps, whatever the umask: the source package takes them from here.
+chmod -R u+rw,go=rX "$source"
+# Packed again from git's files, so that the members carry the changelog's
+# time rather than the commit's, in name order, with fixed owners.
+tar -c -C "$work" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
+  --format=gnu "mpdemo-$version" | gzip -9 -n >"$dist/mpdemo-$version.tar.gz"
 
-echo "== the Debian package, by dpkg-buildpackage"
-(cd "$source" && DEB_BUILD_OPTIONS=noddebs run deb.log dpkg-buildpackage -us -uc -b)
-cp "$work/mpdemo_${version}_$(dpkg --print-architecture).deb" "$dist/"
+echo "== the source package and the Debian package, by dpkg-buildpackage"
+arch=$(dpkg --print-architecture)
+(cd "$source" && DEB_BUILD_OPTIONS=noddebs run deb.log dpkg-buildpackage -us -uc)
+cp "$work/mpdemo_$version".{dsc,tar.xz} "$work/mpdemo_${version}_$arch".{deb,buildinfo,changes} "$dist/"
 
 # What does not depend on where a release is made may come from another
 # checkout, MPDEMO_RELEASE_CACHE: the arm64 sysroot, and the source packages
@@ -49,7 +64,7 @@ echo "== the arm64 Debian package, cross-built by dpkg-buildpackage"
 sysroot=$(scripts/arm64-sysroot.sh "$cache/build-arm64")
 (cd "$source" && MPDEMO_SYSROOT=$sysroot DEB_BUILD_OPTIONS=noddebs \
    run deb-arm64.log dpkg-buildpackage -us -uc -b -aarm64 -d)
-cp "$work/mpdemo_${version}_arm64.deb" "$dist/"
+cp "$work/mpdemo_${version}_arm64".{deb,buildinfo,changes} "$dist/"
 
 echo "== the Windows zip, with GMP and MPFR from Debian's source packages"
 # The libraries are cross-built once per version, in this checkout's cache.
@@ -58,5 +73,8 @@ echo "== the Windows zip, with GMP and MPFR from Debian's source packages"
 cp "$source/build-windows/mpdemo-$version-win64.zip" "$dist/"
 cp "$source"/build-windows/deps/current/sources/{gmp,mpfr4}_*.{dsc,tar.xz} "$dist/"
 
-(cd "$dist" && sha256sum -- * >SHA256SUMS)
+# The same list, and the same modes, under any locale and umask.
+chmod 0644 "$dist"/*
+(cd "$dist" && find . -maxdepth 1 -type f -printf '%P\n' | LC_ALL=C sort | xargs sha256sum -- >SHA256SUMS)
+chmod 0644 "$dist/SHA256SUMS"
 ls -l "$dist"

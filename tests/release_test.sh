@@ -3,36 +3,61 @@
 # checksums, the same bytes as a second release made elsewhere (OTHER_DIST),
 # then the packages' and the zip's own checks; the arm64 package's programs
 # run under qemu-user with the arm64 SYSROOT.
-# Usage: release_test.sh DIST OTHER_DIST SYSROOT
+# Usage: release_test.sh DIST OTHER_DIST SYSROOT [CLEAN_ROOT_DEB]
+#   CLEAN_ROOT_DEB: the package as built in a clean root from its Build-Depends
 set -euo pipefail
 here=$(dirname "$0")
-dist=$1 other=$2 sysroot=$3
+dist=$1 other=$2 sysroot=$3 clean_root_deb=${4:-}
 fail() { echo "FAIL: $*"; exit 1; }
 
 version=$("$here/../scripts/project-version.sh")
 arch=$(dpkg --print-architecture)
-expected=(SHA256SUMS "mpdemo-$version.tar.gz" "mpdemo_${version}_$arch.deb" "mpdemo_${version}_arm64.deb"
-          "mpdemo-$version-win64.zip"
-          'gmp_*.dsc' 'gmp_*.orig.tar.xz' 'gmp_*.debian.tar.xz'
-          'mpfr4_*.dsc' 'mpfr4_*.orig.tar.xz' 'mpfr4_*.debian.tar.xz')
+expected=(SHA256SUMS "mpdemo-$version.tar.gz" "mpdemo_$version.dsc" "mpdemo_$version.tar.xz")
+for architecture in "$arch" arm64; do
+  expected+=("mpdemo_${version}_$architecture".{deb,buildinfo,changes})
+done
+expected+=("mpdemo-$version-win64.zip"
+           'gmp_*.dsc' 'gmp_*.orig.tar.xz' 'gmp_*.debian.tar.xz'
+           'mpfr4_*.dsc' 'mpfr4_*.orig.tar.xz' 'mpfr4_*.debian.tar.xz')
 for pattern in "${expected[@]}"; do
   compgen -G "$dist/$pattern" >/dev/null || fail "dist has no $pattern"
 done
 [[ $(ls "$dist" | wc -l) -eq ${#expected[@]} ]] || fail "dist holds other files: $(ls "$dist")"
 (cd "$dist" && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not match"
 [[ $(wc -l <"$dist/SHA256SUMS") -eq $((${#expected[@]} - 1)) ]] || fail "SHA256SUMS leaves a file out"
+[[ $(awk '{print $2}' "$dist/SHA256SUMS") == $(awk '{print $2}' "$dist/SHA256SUMS" | LC_ALL=C sort) ]] ||
+  fail "SHA256SUMS is not in the C locale's order: $(awk '{print $2}' "$dist/SHA256SUMS" | tr '\n' ' ')"
+odd_modes=$(find "$dist" -type f ! -perm 0644 -printf '%m %f\n')
+[[ -z $odd_modes ]] || fail "files in dist that are not 0644: $odd_modes"
+echo "ok: dist holds every artefact, listed in SHA256SUMS in the C locale's order, each 0644"
 
-# The same commit, built in another folder at another time, gives the same bytes.
+# The same commit, built in another folder at another time, gives the same
+# bytes; a build's own record (.buildinfo, and the .changes that lists its
+# checksums) differs only in the date of the build.
 [[ $(ls "$dist") == $(ls "$other") ]] || fail "the two releases hold different files"
+but_the_build_date() { grep -v -E '^Build-Date: |\.(buildinfo|changes)$' "$1"; }
 different=0
 for file in "$dist"/*; do
-  cmp -s "$file" "$other/${file##*/}" && continue
+  name=${file##*/}
+  case $name in
+    *.buildinfo | *.changes | SHA256SUMS)
+      diff <(but_the_build_date "$file") <(but_the_build_date "$other/$name") && continue ;;
+    *) cmp -s "$file" "$other/$name" && continue ;;
+  esac
   different=1
-  echo "differs: ${file##*/}"
-  diffoscope --text - "$file" "$other/${file##*/}" | head -n 200 || true
+  echo "differs: $name"
+  diffoscope --text - "$file" "$other/$name" | head -n 200 || true
 done
 [[ $different -eq 0 ]] || fail "the release is not reproducible"
-echo "ok: the release is complete, its checksums hold, and a second build gives the same bytes"
+echo "ok: its checksums hold, and a second build gives the same bytes"
+
+if [[ -n $clean_root_deb ]]; then
+  cmp -s "$clean_root_deb" "$dist/mpdemo_${version}_$arch.deb" || {
+    diffoscope --text - "$clean_root_deb" "$dist/mpdemo_${version}_$arch.deb" | head -n 200 || true
+    fail "the package built in a clean root from its Build-Depends differs from the release's"
+  }
+  echo "ok: the package built in a clean root from its Build-Depends alone has the release's bytes"
+fi
 
 bash "$here/deb_package_test.sh" "$dist/mpdemo_${version}_$arch.deb"
 qemu=("$here/../scripts/run-arm64.sh" "$sysroot")
