@@ -20,6 +20,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in fonts-liberation libgmp10 libmpfr6 libqt6widgets6; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
+# The dialog as a Wayland client needs Qt's Wayland plugin, which is not a dependency.
+[[ $(dpkg-deb -f "$deb" Recommends) == *qt6-wayland* ]] ||
+  fail "Recommends lacks qt6-wayland: $(dpkg-deb -f "$deb" Recommends)"
 
 # What apt would do with it on this machine: install it, with nothing broken.
 architecture=$(dpkg-deb -f "$deb" Architecture)
@@ -49,11 +52,20 @@ for program in "$root"/usr/bin/*; do
     fail "${program##*/} is not a program for $architecture"
 done
 
-# Debian 12's start files (Scrt1.o, crti.o) carry no CET marks, so no program
-# built on it can pass the control-flow check; every other check must pass.
-# (On another architecture's programs, the objdump that it calls says on
-# stderr that it cannot disassemble them.)
+# Debian 12's start files (Scrt1.o, crti.o) carry no CET marks, so the linker
+# marks no program built on it, and hardening-check's control-flow check,
+# which reads that mark, cannot pass; every other check must. (On another
+# architecture's programs, the objdump that it calls says on stderr that it
+# cannot disassemble them.)
 hardening-check --quiet --nocfprotection "$root"/usr/bin/* 2>/dev/null || fail "hardening-check"
+# The control-flow protection of the programs' own code, read from the code:
+# landing pads (amd64), return addresses signed (arm64).
+declare -A objdump=([amd64]=objdump [arm64]=aarch64-linux-gnu-objdump)
+declare -A protection=([amd64]=endbr64 [arm64]=paciasp)
+for program in "$root"/usr/bin/*; do
+  pads=$("${objdump[$architecture]}" -d --no-show-raw-insn "$program" | grep -c -w "${protection[$architecture]}" || true)
+  [[ $pads -gt 10 ]] || fail "${program##*/} has $pads ${protection[$architecture]} instructions: built without control-flow protection"
+done
 
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
 [[ -f ${metainfo[0]} ]] || fail "no AppStream metainfo"
