@@ -154,7 +154,11 @@ stage_release() {
   rm -rf build-reproduce && git clone -q --no-hardlinks . "$twin"
   git -C "$twin" checkout -q --detach "$(git rev-parse HEAD)"
   (cd "$twin" && umask 0002 && TZ=Pacific/Kiritimati MPDEMO_RELEASE_CACHE="$checkout" scripts/release.sh)
-  checks_counted tests/release_test.sh dist "$twin/dist" build-arm64/sysroot
+  # The package that the clean root built from its Build-Depends, if it ran.
+  local clean_root_deb=()
+  clean_root_deb=(build-clean-root/package-"$(git rev-parse HEAD)"/mpdemo_*_"$(dpkg --print-architecture)".deb)
+  [[ -f ${clean_root_deb[0]} ]] || clean_root_deb=()
+  checks_counted tests/release_test.sh dist "$twin/dist" build-arm64/sysroot "${clean_root_deb[@]}"
 }
 
 stage_tsan() {

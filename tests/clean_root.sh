@@ -4,7 +4,9 @@
 # checked-out commit cloned into /root/mpdemo there; then, in the clone,
 # scripts/install-deps.sh, scripts/run.sh without a display (the versions, a
 # divisor of the default number and the 498 digits, exit 0), and the release
-# build with its suite, whose CTest report is copied to JUNIT_FILE.
+# build with its suite, whose CTest report is copied to JUNIT_FILE. Before all
+# that, the Debian package is built there from its Build-Depends alone and
+# kept in WORK/package-COMMIT/.
 # The root and its mounts live in a mount and PID namespace of this script's
 # own: a run that is killed leaves nothing mounted and nothing running, and the
 # root is removed when the script ends. What the root downloads is kept in
@@ -15,6 +17,7 @@
 set -euo pipefail
 top=$(realpath "$(dirname "$0")/..")
 work=$(realpath -m "$1") junit=$(realpath -m "$2") command=${3:-}
+commit=$(git -C "$top" rev-parse HEAD)
 root=$work/root
 
 # The steps in the root; each one's output goes to WORK/STEP.log.
@@ -42,6 +45,15 @@ inside() {
   mount --bind "$work/archives" "$root/var/cache/apt/archives"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
 
+  # First, before anything else is installed: the package from a clean export,
+  # with what its Build-Depends name and nothing more, as Debian would build it.
+  step package "the package builds in a clean root from its Build-Depends alone" \
+    "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq ./ >/dev/null &&
+     rm -rf /root/package && mkdir /root/package &&
+     git archive --prefix=mpdemo/ HEAD | tar -x -C /root/package && chmod -R u+rw,go=rX /root/package &&
+     cd /root/package/mpdemo && DEB_BUILD_OPTIONS=noddebs dpkg-buildpackage -us -uc -b"
+  mkdir -p "$work/package-$commit"
+  cp "$root"/root/package/mpdemo_*.deb "$work/package-$commit/"
   step install-deps "scripts/install-deps.sh sets up a clean Debian 12" ./scripts/install-deps.sh
   step run "scripts/run.sh runs without a display" "./scripts/run.sh >/root/run.out"
   check_run_output "$root/root/run.out"
@@ -108,7 +120,7 @@ unshare --mount --pid --fork --kill-child --propagation private bash -c '
 ' make_root "$root" "${sources[@]}" || code=$?
 [[ $code -eq 0 ]] || { echo "FAIL: mmdebstrap could not make a Debian 12 root (exit code $code)"; exit 1; }
 git clone -q --no-hardlinks "$top" "$root/root/mpdemo"
-git -C "$root/root/mpdemo" checkout -q --detach "$(git -C "$top" rev-parse HEAD)"
+git -C "$root/root/mpdemo" checkout -q --detach "$commit"
 echo "ok: a Debian 12 minbase root with git alone, and the commit cloned into /root/mpdemo"
 CLEAN_ROOT_INSIDE=1 unshare --mount --pid --fork --kill-child --propagation private \
   bash "$0" "$work" "$junit" "$command"
