@@ -38,6 +38,9 @@ inside() {
     return 1
   }
 
+  # The root is a mount of its own, as a machine's / is: a mount namespace made
+  # in it (the uid 65534 stage, this stage nested) can then be private.
+  mount --bind "$root" "$root"
   mount -t proc proc "$root/proc"
   mount --rbind /sys "$root/sys"
   mount --rbind /dev "$root/dev"
