@@ -3,8 +3,9 @@
 # against, and prints its path: Debian's arm64 packages that they need,
 # unpacked into a folder under ROOT (build-arm64 by default), once per set of
 # package versions, from a private apt state. The machine stays as it was: no
-# dpkg architecture is added. Beside the files, SYSROOT/shlibs holds the
-# packages' shlibs entries, from which the package's dependencies are named.
+# dpkg architecture is added. Beside the files, SYSROOT/libraries/PACKAGE
+# holds each library package's symbols file and shlibs entries, from which the
+# package's dependencies are named.
 # Usage: arm64-sysroot.sh [ROOT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,7 +23,8 @@ private_apt_init "$out/apt" deb -o APT::Architecture=arm64 -o APT::Architectures
 mkdir -p "$out/apt/listing/partial"
 mapfile -t debs < <("${private_apt[@]}" -qq -o Dir::Cache::Archives="$out/apt/listing" --print-uris \
   --no-install-recommends install "${packages[@]}" | awk '{print $2}' | LC_ALL=C sort)
-sysroot=$out/sysroot-$(printf '%s\n' "${debs[@]}" | sha256sum | cut -c1-16)
+# Named by the packages and by this script, which lays them out.
+sysroot=$out/sysroot-$({ printf '%s\n' "${debs[@]}"; cat "$0"; } | sha256sum | cut -c1-16)
 
 # Unpacked as dpkg would lay them out on a merged-/usr system; links that
 # point to absolute paths are made relative, so that they stay in the sysroot.
@@ -32,13 +34,38 @@ make_sysroot() {
   for dir in bin sbin lib; do ln -s "usr/$dir" "$sysroot/$dir"; done
   for deb in "${debs[@]}"; do
     dpkg-deb --fsys-tarfile "$out/apt/cache/archives/$deb" | tar -x --keep-directory-symlink -C "$sysroot"
-    dpkg-deb --ctrl-tarfile "$out/apt/cache/archives/$deb" | { tar -xO ./shlibs 2>/dev/null || true; } |
-      grep -v '^udeb:' >>"$sysroot/shlibs" || true
   done
   find "$sysroot" -type l -lname '/*' | while read -r link; do
     ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$sysroot$(readlink "$link")")" "$link"
   done
+  for deb in "${debs[@]}"; do
+    add_library_tree "$out/apt/cache/archives/$deb"
+  done
   touch "$sysroot/complete"
+}
+
+# A library package's symbols file and shlibs entries, in a tree of its own
+# with links to its libraries, laid out as a package being built is:
+# dpkg-shlibdeps -S finds them from the library's place there, and names the
+# versions that the symbols a program uses need.
+add_library_tree() {
+  local deb=$1 tree file library
+  tree=$sysroot/libraries/$(dpkg-deb -f "$deb" Package)
+  mkdir -p "$tree/DEBIAN"
+  for file in symbols shlibs; do
+    dpkg-deb --ctrl-tarfile "$deb" | { tar -xO "./$file" 2>/dev/null || true; } |
+      grep -v '^udeb:' >"$tree/DEBIAN/$file" || true
+    [[ -s $tree/DEBIAN/$file ]] || rm "$tree/DEBIAN/$file"
+  done
+  if [[ -z $(ls "$tree/DEBIAN") ]]; then
+    rm -r "$tree"
+    return 0
+  fi
+  dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n -E 's|^\./(.*\.so(\.[0-9]+)*)$|\1|p' |
+    while read -r library; do
+      mkdir -p "$tree/$(dirname "$library")"
+      ln -s "$(realpath -m --relative-to="$tree/$(dirname "$library")" "$sysroot/$library")" "$tree/$library"
+    done
 }
 
 if [[ ! -f $sysroot/complete ]]; then

@@ -62,5 +62,16 @@ fi
 bash "$here/deb_package_test.sh" "$dist/mpdemo_${version}_$arch.deb"
 qemu=("$here/../scripts/run-arm64.sh" "$sysroot")
 bash "$here/deb_package_test.sh" "$dist/mpdemo_${version}_arm64.deb" "${qemu[@]}"
+# Both packages depend on the same libraries, and each with a lowest version
+# on amd64 has one on arm64 too (its symbols may need another).
+libraries_of() { dpkg-deb -f "$1" Depends | tr ',' '\n' | sed -E 's/^ *//; s/ \(.*//' | LC_ALL=C sort; }
+versioned_of() { dpkg-deb -f "$1" Depends | tr ',' '\n' | sed -n -E 's/^ *([^ ]+) \(.*/\1/p' | LC_ALL=C sort; }
+amd64_deb=$dist/mpdemo_${version}_$arch.deb arm64_deb=$dist/mpdemo_${version}_arm64.deb
+[[ $(libraries_of "$amd64_deb") == $(libraries_of "$arm64_deb") &&
+   -z $(LC_ALL=C comm -23 <(versioned_of "$amd64_deb") <(versioned_of "$arm64_deb")) ]] ||
+  fail "the packages' Depends do not match, library by library:
+  $arch: $(dpkg-deb -f "$amd64_deb" Depends)
+  arm64: $(dpkg-deb -f "$arm64_deb" Depends)"
+echo "ok: the arm64 package depends on the amd64 package's libraries, as precisely"
 bash "$here/arm64_smoke_test.sh" "$dist/mpdemo_${version}_$arch.deb" "$dist/mpdemo_${version}_arm64.deb" "${qemu[@]}"
 bash "$here/windows_zip_test.sh" "$dist/mpdemo-$version-win64.zip"
