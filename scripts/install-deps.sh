@@ -32,6 +32,8 @@ without_recommends=(
   diffoscope-minimal                  # what differs when the release is not reproducible
   g++-aarch64-linux-gnu qemu-user     # the arm64 build, its tests run under emulation
   mmdebstrap                          # the clean Debian 12 root that a newcomer's set-up is tried in
+  autopkgtest                         # the installed package's own test (debian/tests), in that root
+  reprotest disorderfs faketime locales-all  # Debian's rebuild with its default variations
 )
 
 missing() {  # missing PACKAGE...: those not installed

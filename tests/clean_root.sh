@@ -6,7 +6,8 @@
 # divisor of the default number and the 498 digits, exit 0), and the release
 # build with its suite, whose CTest report is copied to JUNIT_FILE. Before all
 # that, the Debian package is built there from its Build-Depends alone and
-# kept in WORK/package-COMMIT/.
+# kept in WORK/package-COMMIT/; after run.sh, autopkgtest runs the package's
+# own test of it, installed.
 # The root and its mounts live in a mount and PID namespace of this script's
 # own: a run that is killed leaves nothing mounted and nothing running, and the
 # root is removed when the script ends. What the root downloads is kept in
@@ -60,6 +61,9 @@ inside() {
   step install-deps "scripts/install-deps.sh sets up a clean Debian 12" ./scripts/install-deps.sh
   step run "scripts/run.sh runs without a display" "./scripts/run.sh >/root/run.out"
   check_run_output "$root/root/run.out"
+  # The package's own test (debian/tests) of it installed, as Debian runs it.
+  step autopkgtest "autopkgtest of the package built here, installed in the clean root" \
+    "autopkgtest --timeout-test=600 /root/package/mpdemo_*.deb /root/package/mpdemo -- null"
   if [[ -n $command ]]; then
     step command "$command, in the clean root" "$command"
     return
