@@ -5,8 +5,8 @@
 # job and dialog tests again as an ordinary user; mpdemo-cli built without Qt;
 # the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer; the fuzz
 # target of the factor job for a bounded time; the suite cross-built for arm64
-# and run under qemu-user; the release made twice and checked; the threaded
-# tests under ThreadSanitizer.
+# and run under qemu-user; the release made twice and checked; reprotest on
+# its source package; the threaded tests under ThreadSanitizer.
 # Each stage says its name when it starts and its counts and time when it ends;
 # its output goes to build-logs/STAGE.log and is shown only if it fails. The
 # last line counts every test and check of every stage. A failed stage does not
@@ -161,6 +161,23 @@ stage_release() {
   checks_counted tests/release_test.sh dist "$twin/dist" build-arm64/sysroot "${clean_root_deb[@]}"
 }
 
+# Debian's own rebuild check on the release's source package: two builds, the
+# second with reprotest's default variations, compared. Not user_group: it
+# needs a second build user and sudo rights, which a test does not add to
+# the machine.
+stage_reprotest() {
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "reprotest varies the host name in a namespace of its own, which needs root: not run"
+    echo "0 0 1" >>"$tally"
+    return 0
+  fi
+  rm -rf build-reprotest && mkdir build-reprotest
+  dpkg-source -x dist/mpdemo_*.dsc build-reprotest/source >/dev/null
+  checks_counted bash -c 'reprotest --vary=-user_group --store-dir=build-reprotest/out build-reprotest/source -- null &&
+    echo "ok: reprotest finds the package reproducible under its default variations" ||
+    { echo "FAIL: reprotest finds the package not reproducible (its report is above)"; exit 1; }'
+}
+
 stage_tsan() {
   build build-tsan -DMPDEMO_SANITIZE=thread -DMPDEMO_WINDOWS_CHECK=OFF
   # ThreadSanitizer's shadow memory needs a fixed address layout on kernels with
@@ -210,6 +227,7 @@ run_stage asan "AddressSanitizer + UndefinedBehaviorSanitizer"
 run_stage fuzz "Fuzzing the factor job (60 s)"
 run_stage arm64 "arm64: cross-built, its tests under qemu-user"
 run_stage release "the release, made twice in two folders at two times, and its artefacts"
+run_stage reprotest "reprotest, Debian's rebuild with its variations, on the source package"
 run_stage tsan "ThreadSanitizer (threaded tests)"
 
 passed=0 failed=0 skipped=0
