@@ -33,7 +33,7 @@ inside() {
     if [[ $code -eq 0 ]]; then echo "ok: $2 ($((SECONDS - start)) s)"; return 0; fi
     echo "FAIL: $2 (exit code $code); the end of $log:"
     # What a newcomer would look for first: a command that is not there.
-    grep -E -i 'command not found|unable to find|: not found|needs a program' "$log" | sort -u | head -n 5 |
+    grep -E -i 'command not found|unable to find|: not found|no clang' "$log" | sort -u | head -n 5 |
       sed 's/^/  missing: /'
     tail -n 25 "$log" | sed 's/^/    /'
     return 1
