@@ -57,7 +57,7 @@ inside() {
      git archive --prefix=mpdemo/ HEAD | tar -x -C /root/package && chmod -R u+rw,go=rX /root/package &&
      cd /root/package/mpdemo && DEB_BUILD_OPTIONS=noddebs dpkg-buildpackage -us -uc -b"
   mkdir -p "$work/package-$commit"
-  cp "$root"/root/package/mpdemo_*.deb "$work/package-$commit/"
+  cp "$root"/root/package/mpdemo_*.{deb,buildinfo} "$work/package-$commit/"
   step install-deps "scripts/install-deps.sh sets up a clean Debian 12" ./scripts/install-deps.sh
   step run "scripts/run.sh runs without a display" "./scripts/run.sh >/root/run.out"
   check_run_output "$root/root/run.out"
