@@ -51,21 +51,27 @@ inside() {
 
   # First, before anything else is installed: the package from a clean export,
   # with what its Build-Depends name and nothing more, as Debian would build it.
-  step package "the package builds in a clean root from its Build-Depends alone" \
+  # The newcomer's steps come next whether or not it builds.
+  local package_built=0
+  if step package "the package builds in a clean root from its Build-Depends alone" \
     "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq ./ >/dev/null &&
      rm -rf /root/package && mkdir /root/package &&
      git archive --prefix=mpdemo/ HEAD | tar -x -C /root/package && chmod -R u+rw,go=rX /root/package &&
-     cd /root/package/mpdemo && DEB_BUILD_OPTIONS=noddebs dpkg-buildpackage -us -uc -b"
-  mkdir -p "$work/package-$commit"
-  cp "$root"/root/package/mpdemo_*.{deb,buildinfo} "$work/package-$commit/"
+     cd /root/package/mpdemo && DEB_BUILD_OPTIONS=noddebs dpkg-buildpackage -us -uc -b"; then
+    package_built=1
+    mkdir -p "$work/package-$commit"
+    cp "$root"/root/package/mpdemo_*.{deb,buildinfo} "$work/package-$commit/"
+  fi
   step install-deps "scripts/install-deps.sh sets up a clean Debian 12" ./scripts/install-deps.sh
   step run "scripts/run.sh runs without a display" "./scripts/run.sh >/root/run.out"
   check_run_output "$root/root/run.out"
   # The package's own test (debian/tests) of it installed, as Debian runs it.
-  step autopkgtest "autopkgtest of the package built here, installed in the clean root" \
-    "autopkgtest --timeout-test=600 /root/package/mpdemo_*.deb /root/package/mpdemo -- null"
+  [[ $package_built -eq 0 ]] ||
+    step autopkgtest "autopkgtest of the package built here, installed in the clean root" \
+      "autopkgtest --timeout-test=600 /root/package/mpdemo_*.deb /root/package/mpdemo -- null"
   if [[ -n $command ]]; then
     step command "$command, in the clean root" "$command"
+    [[ $package_built -eq 1 ]]
     return
   fi
   step release-build "the release build, warnings as errors" \
@@ -79,7 +85,7 @@ inside() {
     echo "The release build's suite in the clean root failed; the end of $work/ctest.log:"
     tail -n 60 "$work/ctest.log" | sed 's/^/    /'
   fi
-  return "$code"
+  [[ $code -eq 0 && $package_built -eq 1 ]]
 }
 
 # scripts/run.sh ends with the three version lines, the divisor and the digits.
