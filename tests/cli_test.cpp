@@ -129,10 +129,16 @@ TEST(Cli, PrintsPiDigitsAndVersions)
     EXPECT_TRUE(lines.peek() == EOF) << versions.out;
 }
 
+// (10^19 + 51) (3 * 10^19 + 41), two primes by gmpy2's next_prime: far more
+// search than any test waits for, so --timeout decides how long a run takes.
+constexpr const char* kHopelessNumber = "300000000000000001940000000000000002091";
+
 TEST(Cli, AResultThatCannotBeWrittenFailsTheRun)
 {
-    for (const char* arguments :
-         {"versions >/dev/full", "pi >/dev/full", "factor 15 >&-", "--help >&-"}) {
+    const std::string timedOut = std::string("--json --timeout 0.3 factor ") + kHopelessNumber;
+    for (const std::string& arguments :
+         {std::string("versions >/dev/full"), std::string("pi >/dev/full"),
+          std::string("factor 15 >&-"), std::string("--help >&-"), timedOut + " >/dev/full"}) {
         SCOPED_TRACE(arguments);
         // stderr goes to the pipe through fd 3; stdout is as the arguments set it.
         std::string shell = CliCommand() + " " + arguments;
@@ -213,10 +219,6 @@ TEST(Cli, JsonIsOneObjectWithTheResultTimesAndVersions)
     }
 }
 
-// (10^19 + 51) (3 * 10^19 + 41), two primes by gmpy2's next_prime: far more
-// search than any test waits for, so --timeout decides how long a run takes.
-constexpr const char* kHopelessNumber = "300000000000000001940000000000000002091";
-
 TEST(Cli, TimeoutEndsAHopelessSearchWith124)
 {
     CliRun run = RunCli(std::string("--timeout 0.3 factor ") + kHopelessNumber);
@@ -227,6 +229,13 @@ TEST(Cli, TimeoutEndsAHopelessSearchWith124)
     CliRun json = RunCli(std::string("--json --timeout 0.3 factor ") + kHopelessNumber);
     EXPECT_EQ(json.exitCode, 124);
     EXPECT_EQ(nlohmann::json::parse(json.out)["error"], "No divisor found within 0.3 s");
+
+    // A divisor that comes once the time is up is too late, however quick the search.
+    for (int run = 0; run < 20; ++run) {
+        CliRun late = RunCli("--timeout 1e-9 factor 15");
+        EXPECT_EQ(late.exitCode, 124) << late.out;
+        EXPECT_EQ(late.out, "");
+    }
 
     CliRun inTime = RunCli("--timeout 30 factor 15");
     EXPECT_EQ(inTime.exitCode, 0);
@@ -289,6 +298,11 @@ TEST(Cli, AWrongCommandLineSaysWhatAndExitsTwo)
         {"--timeout 0 factor", "--timeout wants seconds above 0, not '0'"},
         {"--timeout=-1 factor", "--timeout wants seconds above 0, not '-1'"},
         {"--json=yes pi", "option '--json' takes no value"},
+        {"--foo=bar pi", "unknown option '--foo'"},
+        {"--timeout 5e-324 factor", "--timeout is shorter than the clock's nanosecond: '5e-324'"},
+        {"--timeout 1e-10 factor", "--timeout is shorter than the clock's nanosecond: '1e-10'"},
+        {"--timeout nan factor", "--timeout wants seconds above 0, not 'nan'"},
+        {"--timeout 1e400 factor", "--timeout wants seconds above 0, not '1e400'"},
         {"--repeat 2 versions", "--repeat is for factor and pi"},
         {"--timeout 1 pi", "--timeout is for factor"},
     };

@@ -32,6 +32,8 @@ const char* const kUsage =
 namespace {
 
 constexpr int kMaxRepeat = 1000000;
+constexpr double kShortestTimeout = 1e-9;
+constexpr double kLongestTimeout = 1e9;
 
 bool ParsePositiveInt(const char* text, int& value)
 {
@@ -44,12 +46,13 @@ bool ParsePositiveInt(const char* text, int& value)
     return true;
 }
 
-bool ParsePositiveSeconds(const char* text, double& value)
+bool ParseSeconds(const char* text, double& value)
 {
     char* end = nullptr;
     errno = 0;
     value = std::strtod(text, &end);
-    return !errno && end != text && !*end && value > 0 && value < 1e9;
+    // An underflow still gives a tiny value, which the caller refuses as such.
+    return (!errno || (errno == ERANGE && value < 1)) && end != text && !*end;
 }
 
 // The value of --repeat or --timeout into the options, or what is wrong with it.
@@ -63,8 +66,11 @@ std::optional<std::string> TakeValue(const std::string& option, const std::strin
         return std::nullopt;
     }
     double seconds;
-    if (!ParsePositiveSeconds(text.c_str(), seconds))
+    if (!ParseSeconds(text.c_str(), seconds) || !(seconds > 0) || seconds >= kLongestTimeout)
         return "--timeout wants seconds above 0, not '" + text + "'";
+    // The wait runs on a clock that counts nanoseconds.
+    if (seconds < kShortestTimeout)
+        return "--timeout is shorter than the clock's nanosecond: '" + text + "'";
     options.timeout = seconds;
     options.timeoutText = text;
     return std::nullopt;
@@ -106,6 +112,9 @@ CommandLine ParseCommandLine(int argc, char** argv)
             word.resize(equals);
         }
         bool takesValue = word == "--repeat" || word == "--timeout";
+        bool known = takesValue || word == "--help" || word == "--version" || word == "--json";
+        if (!known)
+            return Wrong("unknown option '" + word + "'");
         if (attached && !takesValue)
             return Wrong("option '" + word + "' takes no value");
         if (word == "--help") {
@@ -118,7 +127,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
         }
         if (word == "--json") {
             options.json = true;
-        } else if (takesValue) {
+        } else {
             std::optional<std::string> text = attached;
             if (!text && i + 1 < argc)
                 text = argv[++i];
@@ -126,8 +135,6 @@ CommandLine ParseCommandLine(int argc, char** argv)
                 return Wrong("option '" + word + "' needs a value");
             if (std::optional<std::string> wrong = TakeValue(word, *text, options))
                 return Wrong(*wrong);
-        } else {
-            return Wrong("unknown option '" + word + "'");
         }
     }
     return line;

@@ -107,7 +107,11 @@ Outcome FactorOnce(const std::string& numberText, const Options& options)
             return {kTimedOut, "", {}, "No divisor found within " + options.timeoutText + " s"};
         signOfLife.Update();
     }
-    if (waited == console::WaitResult::Message && message == WM_FACTOR_DONE) {
+    bool divisorCame = waited == console::WaitResult::Message && message == WM_FACTOR_DONE;
+    // A divisor that comes after the deadline is too late, however close.
+    if (divisorCame && giveUp && Clock::now() >= *giveUp)
+        return {kTimedOut, "", {}, "No divisor found within " + options.timeoutText + " s"};
+    if (divisorCame) {
         g_counterEnd = ReadPerformanceCounter();
         outcome.seconds.push_back(ElapsedSeconds());
         std::lock_guard<std::mutex> guard(g_factorTextLock);
@@ -217,6 +221,17 @@ int ShowVersions(const Options& options)
     return 0;
 }
 
+// A result that did not reach its reader (a full disk, a closed pipe) is a failure.
+int CheckOutputWritten(int result)
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return result;
+    std::fprintf(stderr, "mpdemo-cli: cannot write to standard output: %s\n",
+                 errno ? std::strerror(errno) : "write error");
+    return 1;
+}
+
 int Factor(const std::string& numberText, const Options& options)
 {
     if (numberText.size() > static_cast<std::size_t>(kLongestNumberText))
@@ -224,10 +239,11 @@ int Factor(const std::string& numberText, const Options& options)
     int runs = std::max(options.repeat, 1);
     Outcome outcome = Repeat(runs, [&] { return FactorOnce(numberText, options); });
     if (outcome.exitCode == kTimedOut) {
-        Report("factor", numberText, outcome, options);
-        // The worker cannot be cancelled; the process ends under it.
+        // The worker cannot be cancelled; the process ends under it, once
+        // the report is out (or said not to be).
+        int exitCode = CheckOutputWritten(Report("factor", numberText, outcome, options));
         std::fflush(nullptr);
-        std::_Exit(kTimedOut);
+        std::_Exit(exitCode);
     }
     return Report("factor", numberText, outcome, options);
 }
@@ -282,17 +298,6 @@ int RunCommand(int argc, char** argv)
     if (words[0] == "factor")
         return Factor(words.size() == 2 ? words[1] : kDefaultNumberText, options);
     return CalculatePi(options);
-}
-
-// A result that did not reach its reader (a full disk, a closed pipe) is a failure.
-int CheckOutputWritten(int result)
-{
-    errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return result;
-    std::fprintf(stderr, "mpdemo-cli: cannot write to standard output: %s\n",
-                 errno ? std::strerror(errno) : "write error");
-    return 1;
 }
 
 }  // namespace
