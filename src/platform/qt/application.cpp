@@ -40,6 +40,21 @@ void PreferX11WhereXWaylandRuns()
     g_qtArgc = 3;
 }
 
+// Qt takes QT_SCALE_FACTOR as it finds it, 0 and nan too, and sizes and
+// places the dialog from it. One that makes no sense, not a number above 0 or
+// so large that the dialog outgrows X11's 16-bit coordinates, is no scale.
+constexpr double kLargestScaleFactor = 32;
+
+void IgnoreASenselessScaleFactor()
+{
+    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        return;
+    bool isNumber = false;
+    double factor = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&isNumber);
+    if (!isNumber || !(factor > 0 && factor <= kLargestScaleFactor))
+        qunsetenv("QT_SCALE_FACTOR");
+}
+
 // The program has no log: Qt's warnings go unsaid. The first one said while
 // Qt starts is kept, as the likeliest reason should the start fail. Qt's own
 // threads may speak too, hence the lock.
@@ -88,6 +103,7 @@ std::unique_ptr<QApplication> StartApplication()
     g_qtStarted = false;
     qInstallMessageHandler(HandleQtMessage);
     PreferX11WhereXWaylandRuns();
+    IgnoreASenselessScaleFactor();
     auto application = std::make_unique<QApplication>(g_qtArgc, g_qtArgv);
     {
         std::lock_guard<std::mutex> guard(g_startupMessageLock);
