@@ -5,6 +5,7 @@
 # factor worker still runs. Without a usable display it says so in one line
 # and exits with 1; when the display goes away under running workers, it
 # ends without a memory error (this test runs in the sanitizer build too).
+# Without a session bus it starts no dbus-launch.
 # Under openbox, its whole frame is centred on the screen.
 # Usage: e2e_mpdemo.sh [EMULATOR...] PATH_TO_MPDEMO
 set -euo pipefail
@@ -59,6 +60,17 @@ start_dialog "${mpdemo[@]}" -platform offscreen -reverse
 click $EXIT_BUTTON
 expect_exit_zero_within 5
 echo "ok: -platform offscreen -reverse are ignored"
+
+# Without a session bus, no program is started to make one: a dbus-launch
+# first on PATH would leave a mark.
+mkdir "$xd_work/bin"
+printf '#!/bin/sh\ntouch "%s"\nexit 1\n' "$xd_work/dbus-launch-ran" >"$xd_work/bin/dbus-launch"
+chmod +x "$xd_work/bin/dbus-launch"
+start_dialog env -u DBUS_SESSION_BUS_ADDRESS PATH="$xd_work/bin:$PATH" XDG_RUNTIME_DIR="$xd_work" "${mpdemo[@]}"
+click $EXIT_BUTTON
+expect_exit_zero_within 5
+[[ ! -e $xd_work/dbus-launch-ran ]] || fail "dbus-launch was started for a session bus"
+echo "ok: without a session bus, nothing is started to make one"
 
 # No usable display: one line, exit code 1, at once.
 for setting in "DISPLAY=:$(( ${DISPLAY#:} + 37 ))" "DISPLAY=not-a-display" \

@@ -15,6 +15,9 @@
 #include <memory>
 #include <mutex>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The program takes no options, so Qt gets none of the user's (-reverse and
@@ -53,6 +56,21 @@ void IgnoreASenselessScaleFactor()
     double factor = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&isNumber);
     if (!isNumber || !(factor > 0 && factor <= kLargestScaleFactor))
         qunsetenv("QT_SCALE_FACTOR");
+}
+
+// Without a session bus, the D-Bus library would start one through
+// dbus-launch, a program it looks up on PATH. The program starts nothing on
+// the user's behalf: accessibility then has no bus, as on a desktop without
+// one. A bus at $XDG_RUNTIME_DIR/bus is the user's own, and is used.
+void StartNoSessionBus()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    QByteArray userBus = qgetenv("XDG_RUNTIME_DIR") + "/bus";
+    struct stat bus;
+    if (!userBus.startsWith('/') || stat(userBus.constData(), &bus) != 0 ||
+        !S_ISSOCK(bus.st_mode) || bus.st_uid != getuid())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
 // The program has no log: Qt's warnings go unsaid. The first one said while
@@ -104,6 +122,7 @@ std::unique_ptr<QApplication> StartApplication()
     qInstallMessageHandler(HandleQtMessage);
     PreferX11WhereXWaylandRuns();
     IgnoreASenselessScaleFactor();
+    StartNoSessionBus();
     auto application = std::make_unique<QApplication>(g_qtArgc, g_qtArgv);
     {
         std::lock_guard<std::mutex> guard(g_startupMessageLock);
