@@ -28,5 +28,5 @@ click $CALCULATE_BUTTON
 sleep 1
 import -window "$window" docs/screenshot-wine.png
 click $EXIT_BUTTON
-expect_exit_zero_within 10
+expect_exit_zero
 echo docs/screenshot-wine.png

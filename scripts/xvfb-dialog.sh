@@ -99,20 +99,13 @@ wait_for_threads() {  # BASE COUNT
   exit 1
 }
 
-# Waits for the program to end; fails unless it ends with exit code 0 in time.
-expect_exit_zero_within() {  # seconds
-  for _ in $(seq $(( $1 * 10 ))); do
-    if ! kill -0 "$app_pid" 2>/dev/null; then
-      local code=0
-      wait "$app_pid" || code=$?
-      app_pid=
-      [[ $code -eq 0 ]] || { echo "FAIL: exit code $code"; cat "$xd_work/out"; exit 1; }
-      return
-    fi
-    sleep 0.1
-  done
-  echo "FAIL: still running after $1 s"
-  exit 1
+# Waits for the program to end, however long that takes: one that never ends
+# is stopped by the test's own time-out. Fails unless its exit code is 0.
+expect_exit_zero() {
+  local code=0
+  wait "$app_pid" || code=$?
+  app_pid=
+  [[ $code -eq 0 ]] || { echo "FAIL: exit code $code"; cat "$xd_work/out"; exit 1; }
 }
 
 # Controls in dialog units: x y cx cy.

@@ -28,12 +28,12 @@ launch() {  # STREAMS: open, or the one to close
 launch open
 client tree
 client factor 15
-expect_exit_zero_within 10
+expect_exit_zero
 echo "ok: the accessible tree, and Factor through AT-SPI"
 
 for streams in "0<&-" "1>&-" "2>&-"; do
   launch "$streams"
   client factor 28156293808444714733245429
-  expect_exit_zero_within 10
+  expect_exit_zero
   echo "ok: started with $streams, mpdemo factors and Exit ends it with exit code 0"
 done

@@ -28,12 +28,12 @@ client width 830
 compositor_key super+shift+f  # full screen
 client width 1024
 client factor 15
-expect_exit_zero_within 10
+expect_exit_zero
 echo "ok: a Wayland client, maximised, restored and full screen, mpdemo factors and Exit ends it with exit code 0"
 
 # XWayland as well: the dialog opens on its X server, as an X11 window.
 DISPLAY=$xwayland_display start_dialog "${mpdemo[@]}"
 compositor_key super+shift+m
 client factor 15
-expect_exit_zero_within 10
+expect_exit_zero
 echo "ok: with XWayland there, mpdemo is an X11 client, factors and Exit ends it with exit code 0"

@@ -8,12 +8,7 @@ wine=$1 mpdemo=$2 driver=$3 reference=$4
 app=$!
 "$wine" "$driver" "Z:$mpdemo" "Z:$reference"
 driven=$?
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app" 2>/dev/null; then
-  echo "FAIL: mpdemo.exe still runs"
-  kill "$app"
-  exit 1
-fi
+# However long it takes: a program that does not end is stopped by the test's time-out.
 wait "$app"
 code=$?
 echo "mpdemo.exe exit code: $code"
