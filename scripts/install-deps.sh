@@ -8,6 +8,7 @@ packages=(
   libgmp-dev libmpfr-dev              # the two libraries on show
   qt6-base-dev                        # the dialog's window system on Linux
   llvm-14 clang-14                    # llvm-rc compiles the resource script, through clang's preprocessor
+  libclang-rt-14-dev                  # clang's libFuzzer and sanitizer runtimes, for the fuzz target
   fonts-liberation                    # metric-compatible Arial for the dialog font
   nlohmann-json3-dev                  # mpdemo-cli --json
   libgtest-dev libbenchmark-dev       # tests and benchmarks

@@ -75,6 +75,7 @@ cp "$source"/build-windows/deps/current/sources/{gmp,mpfr4}_*.{dsc,tar.xz} "$dis
 
 # The same list, and the same modes, under any locale and umask.
 chmod 0644 "$dist"/*
-(cd "$dist" && find . -maxdepth 1 -type f -printf '%P\n' | LC_ALL=C sort | xargs sha256sum -- >SHA256SUMS)
+(cd "$dist" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort |
+   xargs sha256sum -- >SHA256SUMS)
 chmod 0644 "$dist/SHA256SUMS"
 ls -l "$dist"

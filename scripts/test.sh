@@ -171,6 +171,13 @@ stage_reprotest() {
     echo "0 0 1" >>"$tally"
     return 0
   fi
+  # That namespace is a user namespace, which a chrooted process may not make
+  # (this command run inside the clean root, say).
+  if [[ $(stat -c %d:%i /) != $(stat -c %d:%i /proc/1/root/.) ]]; then
+    echo "reprotest needs a user namespace, which a process in a chroot may not make: not run"
+    echo "0 0 1" >>"$tally"
+    return 0
+  fi
   rm -rf build-reprotest && mkdir build-reprotest
   dpkg-source -x dist/mpdemo_*.dsc build-reprotest/source >/dev/null
   checks_counted bash -c 'reprotest --vary=-user_group --store-dir=build-reprotest/out build-reprotest/source -- null &&
