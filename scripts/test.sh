@@ -173,7 +173,8 @@ stage_reprotest() {
   fi
   # That namespace is a user namespace, which a chrooted process may not make
   # (this command run inside the clean root, say).
-  if [[ $(stat -c %d:%i /) != $(stat -c %d:%i /proc/1/root/.) ]]; then
+  local init_root
+  if init_root=$(stat -c %d:%i /proc/1/root/. 2>/dev/null) && [[ $init_root != $(stat -c %d:%i /) ]]; then
     echo "reprotest needs a user namespace, which a process in a chroot may not make: not run"
     echo "0 0 1" >>"$tally"
     return 0
