@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -814,6 +815,27 @@ TEST(Dialog, ClosingWhileAWorkerRunsEndsAtOnce)
     ASSERT_TRUE(QTest::qWaitFor([] { return RunningThreadCount() == 0; }, 60000));
     EXPECT_STREQ(g_factorText, "3");
     QTest::qWait(50);
+}
+
+// A screen reader's client may ask a read-only field for any range.
+TEST(Dialog, ReadOnlyFieldsCutAnyTextRangeToTheText)
+{
+    RunDialog([](HWND dialog) {
+        SetWindowTextA(GetDlgItem(dialog, IDC_STATUS), "Ready");
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(Widget(dialog, IDC_STATUS))->textInterface();
+        ASSERT_NE(text, nullptr);
+        const std::tuple<int, int, const char*> cases[] = {
+            {INT_MIN, INT_MAX, "Ready"},
+            {2, INT_MAX, "ady"},
+            {INT_MIN, 1, "R"},
+            {4, 2, ""},
+            {10, 20, ""},
+            {INT_MAX, INT_MIN, ""},
+        };
+        for (const auto& [start, end, expected] : cases)
+            EXPECT_EQ(text->text(start, end).toStdString(), expected) << start << ", " << end;
+    });
 }
 
 TEST(Dialog, MissingTemplateGivesMinusOne)

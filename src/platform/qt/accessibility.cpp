@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <algorithm>
+
 namespace qtbackend {
 
 namespace {
@@ -88,10 +90,14 @@ public:
         return QAccessibleWidget::interface_cast(type);
     }
 
-    // The text interface, on the whole text; nothing is selected.
+    // The text interface, on the whole text; nothing is selected. A client
+    // may ask for any range: it is cut to the text, with nothing to overflow.
     QString text(int start, int end) const override
     {
-        return ControlText(widget()).mid(start, end - start);
+        QString all = ControlText(widget());
+        qsizetype from = std::clamp<qsizetype>(start, 0, all.size());
+        qsizetype to = std::clamp<qsizetype>(end, from, all.size());
+        return all.mid(from, to - from);
     }
     int characterCount() const override { return static_cast<int>(ControlText(widget()).size()); }
     int cursorPosition() const override { return 0; }
