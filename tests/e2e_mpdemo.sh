@@ -86,6 +86,14 @@ for setting in "DISPLAY=:$(( ${DISPLAY#:} + 37 ))" "DISPLAY=not-a-display" \
 done
 echo "ok: no usable display gives one line and exit code 1"
 
+# A platform with no screen at all (a frame buffer that no machine has): one
+# line and exit code 1, not Qt's abort.
+code=0
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=linuxfb:fb=/nonexistent/fb0 XDG_RUNTIME_DIR="$xd_work" \
+  timeout 20 "${mpdemo[@]}" >"$xd_work/out" 2>&1 || code=$?
+[[ $code -eq 1 && $(wc -l <"$xd_work/out") -eq 1 ]] || fail "linuxfb: exit code $code"
+echo "ok: a platform without screens gives one line and exit code 1"
+
 # Under a window manager the whole frame, title bar included, is centred.
 openbox >/dev/null 2>&1 &
 wm_pid=$!

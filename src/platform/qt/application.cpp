@@ -88,10 +88,12 @@ void HandleQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
             *g_firstStartupMessage = text;
         return;
     }
-    // Qt aborts once this returns; what it could not go on from is said first.
+    // Qt would abort once this returns. Later, what it cannot go on from (a
+    // platform with no screen to show the dialog on, say) is said in one line.
     if (g_qtStarted) {
-        std::fprintf(stderr, "mpdemo: %s\n", qPrintable(text));
-        return;
+        std::fprintf(stderr, "mpdemo: %s\n", qPrintable(text.section('\n', 0, 0)));
+        std::fflush(stderr);
+        std::_Exit(1);
     }
     // Qt cannot start its platform (no display, a stale or malformed one, no
     // compositor) and would abort: say what failed, and end.
