@@ -54,12 +54,26 @@ count_junit() {
   echo "$((tests - failures - skipped - disabled)) $failures $((skipped + disabled))" >>"$tally"
 }
 
+# run_kept FILE COMMAND...: runs it, its output into the stage's log and FILE;
+# its exit code.
+run_kept() {
+  local file=$1; shift
+  "$@" 2>&1 | tee "$file"
+  return "${PIPESTATUS[0]}"
+}
+
+# not_run [REASON]: a stage or script that cannot run here counts as skipped.
+not_run() {
+  [[ $# -eq 0 ]] || echo "$*: not run"
+  echo "0 0 1" >>"$tally"
+}
+
 # gtest_counted COMMAND...: a GoogleTest program, counted from its last lines.
 gtest_counted() {
   local out code=0
   out=$(mktemp -p "$logs")
-  "$@" 2>&1 | tee "$out" || code=${PIPESTATUS[0]}
-  if [[ $code -eq 77 ]]; then echo "0 0 1" >>"$tally"; return 0; fi
+  run_kept "$out" "$@" || code=$?
+  if [[ $code -eq 77 ]]; then not_run; return 0; fi
   # Brief output (--gtest_brief) names each failure but counts only the rest.
   local ran passed skipped failed
   ran=$(sed -n -E 's/^\[==========\] ([0-9]+) tests? from .* ran\..*/\1/p' "$out")
@@ -78,8 +92,8 @@ gtest_counted() {
 checks_counted() {
   local out code=0
   out=$(mktemp -p "$logs")
-  "$@" 2>&1 | tee "$out" || code=${PIPESTATUS[0]}
-  if [[ $code -eq 77 ]]; then echo "0 0 1" >>"$tally"; return 0; fi
+  run_kept "$out" "$@" || code=$?
+  if [[ $code -eq 77 ]]; then not_run; return 0; fi
   echo "$(grep -c '^ok: ' "$out") $(grep -c '^FAIL: ' "$out") 0" >>"$tally"
   return "$code"
 }
@@ -108,8 +122,7 @@ stage_release_build() {
 # Such a user may not raise a worker's priority; the programs must not mind.
 stage_ordinary_user() {
   if [[ $(id -u) -ne 0 ]]; then
-    echo "the release build's tests ran as this ordinary user already: not run again"
-    echo "0 0 1" >>"$tally"
+    not_run "the release build's tests ran as this ordinary user already"
     return 0
   fi
   local runtime suite code=0
@@ -167,16 +180,14 @@ stage_release() {
 # the machine.
 stage_reprotest() {
   if [[ $(id -u) -ne 0 ]]; then
-    echo "reprotest varies the host name in a namespace of its own, which needs root: not run"
-    echo "0 0 1" >>"$tally"
+    not_run "reprotest varies the host name in a namespace of its own, which needs root"
     return 0
   fi
   # That namespace is a user namespace, which a chrooted process may not make
   # (this command run inside the clean root, say).
   local init_root
   if init_root=$(stat -c %d:%i /proc/1/root/. 2>/dev/null) && [[ $init_root != $(stat -c %d:%i /) ]]; then
-    echo "reprotest needs a user namespace, which a process in a chroot may not make: not run"
-    echo "0 0 1" >>"$tally"
+    not_run "reprotest needs a user namespace, which a process in a chroot may not make"
     return 0
   fi
   rm -rf build-reprotest && mkdir build-reprotest
