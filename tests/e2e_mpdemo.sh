@@ -72,9 +72,12 @@ expect_exit_zero
 [[ ! -e $xd_work/dbus-launch-ran ]] || fail "dbus-launch was started for a session bus"
 echo "ok: without a session bus, nothing is started to make one"
 
-# No usable display: one line, exit code 1, at once.
+# No usable display: one line, exit code 1, at once. A screen that the live
+# server lacks, or a negative one (as the X library reads the number), too.
 for setting in "DISPLAY=:$(( ${DISPLAY#:} + 37 ))" "DISPLAY=not-a-display" \
-               "DISPLAY= WAYLAND_DISPLAY=no-such-compositor"; do
+               "DISPLAY= WAYLAND_DISPLAY=no-such-compositor" "DISPLAY=$DISPLAY.1" \
+               "DISPLAY=$DISPLAY.-1" "DISPLAY=$DISPLAY.-2147483648" "DISPLAY=$DISPLAY.4294967295" \
+               "DISPLAY=localhost$DISPLAY.-2 QT_QPA_PLATFORM=xcb"; do
   code=0
   env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$xd_work" $setting \
     timeout 20 "${mpdemo[@]}" >"$xd_work/out" 2>&1 || code=$?
@@ -82,7 +85,7 @@ for setting in "DISPLAY=:$(( ${DISPLAY#:} + 37 ))" "DISPLAY=not-a-display" \
   last=$(tail -n 1 "$xd_work/out")
   [[ $last == "mpdemo: cannot open the display ("*"); mpdemo-cli runs the same jobs in a terminal." ]] ||
     fail "$setting: $last"
-  ! grep -q "^qt\." "$xd_work/out" || fail "$setting: Qt's own messages shown"
+  [[ $(wc -l <"$xd_work/out") -eq 1 ]] || fail "$setting: more than one line"
 done
 echo "ok: no usable display gives one line and exit code 1"
 

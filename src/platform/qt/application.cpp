@@ -58,6 +58,42 @@ void IgnoreASenselessScaleFactor()
         qunsetenv("QT_SCALE_FACTOR");
 }
 
+void SayTheDisplayCannotBeOpened(const QString& reason)
+{
+    std::fprintf(stderr,
+                 "mpdemo: cannot open the display (%s); mpdemo-cli runs the same jobs "
+                 "in a terminal.\n",
+                 qPrintable(reason.section('\n', 0, 0)));
+    std::fflush(stderr);
+}
+
+// The X library reads DISPLAY's screen (the number after the dot that
+// follows the last colon) as an unsigned long stored in an int, and lets a
+// negative one through ("-1", "4294967295"); Qt's X11 code then finds no
+// screen of that number and crashes. Such a display names no screen.
+bool NamesANegativeScreen(const QByteArray& display)
+{
+    qsizetype colon = display.lastIndexOf(':');
+    qsizetype dot = colon < 0 ? -1 : display.indexOf('.', colon);
+    if (dot < 0)
+        return false;
+    const char* screen = display.constData() + dot + 1;
+    char* end = nullptr;
+    unsigned long number = std::strtoul(screen, &end, 10);
+    return end != screen && *end == '\0' && static_cast<int>(number) < 0;
+}
+
+void RefuseADisplayThatNamesNoScreen()
+{
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    QByteArray display = qgetenv("DISPLAY");
+    if ((!platform.isEmpty() && !platform.contains("xcb")) || !NamesANegativeScreen(display))
+        return;
+    SayTheDisplayCannotBeOpened(QStringLiteral("DISPLAY \"%1\" names no screen")
+                                    .arg(QString::fromLocal8Bit(display)));
+    std::_Exit(1);
+}
+
 // Without a session bus, the D-Bus library would start one through
 // dbus-launch, a program it looks up on PATH. The program starts nothing on
 // the user's behalf: accessibility then has no bus, as on a desktop without
@@ -103,11 +139,7 @@ void HandleQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
         if (!g_firstStartupMessage->isEmpty())
             reason = *g_firstStartupMessage;
     }
-    std::fprintf(stderr,
-                 "mpdemo: cannot open the display (%s); mpdemo-cli runs the same jobs "
-                 "in a terminal.\n",
-                 qPrintable(reason.section('\n', 0, 0)));
-    std::fflush(stderr);
+    SayTheDisplayCannotBeOpened(reason);
     (void)context;
     std::_Exit(1);
 }
@@ -122,6 +154,7 @@ std::unique_ptr<QApplication> StartApplication()
     g_firstStartupMessage = &firstMessage;
     g_qtStarted = false;
     qInstallMessageHandler(HandleQtMessage);
+    RefuseADisplayThatNamesNoScreen();
     PreferX11WhereXWaylandRuns();
     IgnoreASenselessScaleFactor();
     StartNoSessionBus();
