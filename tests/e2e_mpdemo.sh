@@ -97,6 +97,16 @@ env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=linuxfb:fb=/nonexistent/fb0 XD
 [[ $code -eq 1 && $(wc -l <"$xd_work/out") -eq 1 ]] || fail "linuxfb: exit code $code"
 echo "ok: a platform without screens gives one line and exit code 1"
 
+# No thread to be had (an ordinary user at the process limit): Qt would wait
+# for its own threads for good; the program says so in one line instead.
+limited=(prlimit --nproc=1)
+[[ $(id -u) -ne 0 ]] || limited=("$(dirname "$0")/as_ordinary_user.sh" "${limited[@]}")
+code=0
+env XDG_RUNTIME_DIR="$xd_work" "${limited[@]}" "${mpdemo[@]}" >"$xd_work/out" 2>&1 || code=$?
+[[ $code -eq 1 && $(<"$xd_work/out") == "mpdemo: cannot start the threads the dialog needs ("*")" ]] ||
+  fail "no threads: exit code $code"
+echo "ok: no thread to be had gives one line and exit code 1"
+
 # Under a window manager the whole frame, title bar included, is centred.
 openbox >/dev/null 2>&1 &
 wm_pid=$!
@@ -138,4 +148,6 @@ app_pid=
 (( code < 128 )) || fail "ended by signal $(( code - 128 )) when the display went away"
 ! grep -q -E "AddressSanitizer|runtime error|ThreadSanitizer" "$xd_work/out" ||
   fail "memory error when the display went away"
-echo "ok: the display going away under running workers ends the program cleanly (exit code $code)"
+[[ $code -eq 1 && $(wc -l <"$xd_work/out") -eq 1 && $(<"$xd_work/out") == "mpdemo: "?* ]] ||
+  fail "the display went away: exit code $code, not one line"
+echo "ok: the display going away under running workers ends the program in one line, exit code 1"

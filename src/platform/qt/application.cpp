@@ -110,17 +110,36 @@ void StartNoSessionBus()
 }
 
 // The program has no log: Qt's warnings go unsaid. The first one said while
-// Qt starts is kept, as the likeliest reason should the start fail. Qt's own
-// threads may speak too, hence the lock.
+// Qt starts is kept, as the likeliest reason should the start fail; later,
+// the last one, as the reason should Qt end the program (a display that went
+// away). Qt's own threads may speak too, hence the lock.
 std::mutex g_startupMessageLock;
 QString* g_firstStartupMessage = nullptr;
+QString g_lastMessage;
 std::atomic<bool> g_qtStarted = false;
+
+// Qt goes on without a thread it could not start (its X11 event reader, its
+// D-Bus connection, its pool) and waits for it for good: no window, or one
+// that answers nothing. Such a message ends the program in one line.
+const QLatin1String kQtThreadRefused("QThread::start: Thread creation error");
+
+[[noreturn]] void EndForARefusedThread(const QString& text)
+{
+    std::fprintf(stderr, "mpdemo: cannot start the threads the dialog needs%s\n",
+                 qPrintable(text.mid(kQtThreadRefused.size())));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
 
 void HandleQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
+    if (text.startsWith(kQtThreadRefused))
+        EndForARefusedThread(text);
     if (type != QtFatalMsg) {
         std::lock_guard<std::mutex> guard(g_startupMessageLock);
-        if (!g_qtStarted && g_firstStartupMessage->isEmpty())
+        if (g_qtStarted)
+            g_lastMessage = text;
+        else if (g_firstStartupMessage->isEmpty())
             *g_firstStartupMessage = text;
         return;
     }
@@ -171,6 +190,15 @@ std::unique_ptr<QApplication> StartApplication()
     InstallFrameLineStyle();
     InstallDialogAccessibility();
     return application;
+}
+
+void SayWhyQtEndedTheProgram()
+{
+    std::unique_lock<std::mutex> guard(g_startupMessageLock, std::try_to_lock);
+    QString reason = guard.owns_lock() ? g_lastMessage : QString();
+    if (reason.isEmpty())
+        reason = QStringLiteral("the window system ended the program");
+    std::fprintf(stderr, "mpdemo: %s\n", qPrintable(reason.section('\n', 0, 0)));
 }
 
 }  // namespace qtbackend

@@ -18,6 +18,10 @@ namespace qtbackend {
 // exit code 1.
 std::unique_ptr<QApplication> StartApplication();
 
+// Says in one line why Qt ends the program by calling exit() (the display
+// went away): its last message, which the program otherwise keeps unsaid.
+void SayWhyQtEndedTheProgram();
+
 // The first icon group in the embedded resources, or a null icon.
 QIcon ProgramIcon();
 

@@ -23,6 +23,8 @@ int main(int argc, char** argv)
     // the window table and Qt's globals from under workers that still post.
     on_exit(
         [](int status, void*) {
+            if (status != 0)
+                qtbackend::SayWhyQtEndedTheProgram();
             std::fflush(nullptr);
             std::_Exit(status);
         },
