@@ -31,8 +31,14 @@ exec unshare --mount --propagation private bash -c '
     mount --bind "$hold" "$top"
   fi
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  if ! "${as_user[@]}" test -r "$top" -a -x "$top" -a -r "$top/build" -a -x "$top/build"; then
-    echo "uid 65534 cannot read the checkout or its build in $top (made under a umask that keeps others out?): not run"
+  # The checkout, and each file the command names (the program to run).
+  unreadable=()
+  "${as_user[@]}" test -r "$top" -a -x "$top" || unreadable+=("$top")
+  for word in "$@"; do
+    [[ -e $word ]] && ! "${as_user[@]}" test -r "$word" && unreadable+=("$word")
+  done
+  if (( ${#unreadable[@]} )); then
+    echo "uid 65534 cannot read ${unreadable[*]} (made under a umask that keeps others out?): not run"
     exit 77
   fi
   exec "${as_user[@]}" "$@"

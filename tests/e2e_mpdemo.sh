@@ -103,9 +103,13 @@ limited=(prlimit --nproc=1)
 [[ $(id -u) -ne 0 ]] || limited=("$(dirname "$0")/as_ordinary_user.sh" "${limited[@]}")
 code=0
 env XDG_RUNTIME_DIR="$xd_work" "${limited[@]}" "${mpdemo[@]}" >"$xd_work/out" 2>&1 || code=$?
-[[ $code -eq 1 && $(<"$xd_work/out") == "mpdemo: cannot start the threads the dialog needs ("*")" ]] ||
-  fail "no threads: exit code $code"
-echo "ok: no thread to be had gives one line and exit code 1"
+if [[ $code -eq 77 ]]; then
+  echo "not run: no thread to be had ($(<"$xd_work/out"))"
+else
+  [[ $code -eq 1 && $(<"$xd_work/out") == "mpdemo: cannot start the threads the dialog needs ("*")" ]] ||
+    fail "no threads: exit code $code"
+  echo "ok: no thread to be had gives one line and exit code 1"
+fi
 
 # Under a window manager the whole frame, title bar included, is centred.
 openbox >/dev/null 2>&1 &
