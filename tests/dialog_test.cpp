@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -835,6 +836,102 @@ TEST(Dialog, ReadOnlyFieldsCutAnyTextRangeToTheText)
         };
         for (const auto& [start, end, expected] : cases)
             EXPECT_EQ(text->text(start, end).toStdString(), expected) << start << ", " << end;
+    });
+}
+
+// A client on the accessibility bus may pass any offset or range to any
+// field: nothing overflows, nothing is padded out to a far offset, and a
+// read-only field takes no edit at all.
+TEST(Dialog, NoFieldCanBeOverrunOrEditedAgainstItsKind)
+{
+    RunDialog([](HWND dialog) {
+        Click(dialog, IDC_CALCULATE);  // the digits field holds its 498 digits
+        for (int id : {IDC_NUMBER, IDC_FACTOR_FOUND, IDC_STATUS, IDC_MPFR_VERSION,
+                       IDC_MPIR_VERSION, IDC_GMP_VERSION, IDC_PI_DIGITS, IDC_TIME}) {
+            QAccessibleInterface* field = QAccessible::queryAccessibleInterface(Widget(dialog, id));
+            QAccessibleTextInterface* text = field->textInterface();
+            QAccessibleEditableTextInterface* editable = field->editableTextInterface();
+            ASSERT_NE(text, nullptr) << id;
+            ASSERT_NE(editable, nullptr) << id;
+            const QString before = text->text(INT_MIN, INT_MAX);
+            EXPECT_EQ(before.toStdString(), Text(dialog, id)) << id;
+            const int count = text->characterCount();
+            for (int offset : {INT_MIN, -1, count, INT_MAX})
+                EXPECT_TRUE(text->characterRect(offset).isEmpty()) << id << " at " << offset;
+            if (count > 0) {
+                EXPECT_FALSE(text->characterRect(count - 1).isEmpty()) << id;
+            }
+            int start = -1, end = -1;
+            text->attributes(INT_MAX, &start, &end);
+            EXPECT_EQ(start, 0) << id;
+            EXPECT_EQ(end, count) << id;
+            for (int offset : {INT_MIN, -1, count + 1, INT_MAX})
+                editable->insertText(offset, "1");
+            EXPECT_EQ(text->text(0, INT_MAX), before) << id << ": an insertion off the text";
+            if (field->state().readOnly) {
+                editable->insertText(0, "9");
+                editable->deleteText(0, INT_MAX);
+                editable->replaceText(INT_MIN, INT_MAX, "9");
+                text->setSelection(0, INT_MIN, INT_MAX);
+                EXPECT_EQ(text->text(0, INT_MAX), before) << id << " was edited";
+                EXPECT_EQ(text->selectionCount(), 0) << id;
+            }
+        }
+    });
+}
+
+// The number field takes a client's edits, each range cut to the text.
+TEST(Dialog, TheNumberFieldTakesEditsCutToItsText)
+{
+    RunDialog([](HWND dialog) {
+        QAccessibleInterface* field =
+            QAccessible::queryAccessibleInterface(Widget(dialog, IDC_NUMBER));
+        QAccessibleEditableTextInterface* editable = field->editableTextInterface();
+        QAccessibleTextInterface* text = field->textInterface();
+        const std::tuple<std::function<void()>, const char*> steps[] = {
+            {[&] { editable->replaceText(INT_MIN, INT_MAX, "15"); }, "15"},
+            {[&] { editable->insertText(2, "0"); }, "150"},
+            {[&] { editable->insertText(0, "2"); }, "2150"},
+            {[&] { editable->deleteText(-5, 1); }, "150"},
+            {[&] { editable->deleteText(2, INT_MAX); }, "15"},
+            {[&] { field->setText(QAccessible::Value, "21"); }, "21"},
+        };
+        for (const auto& [step, expected] : steps) {
+            step();
+            EXPECT_EQ(Text(dialog, IDC_NUMBER), expected);
+        }
+        text->setSelection(0, -3, INT_MAX);
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 2));
+        // However long a client's text, the field keeps no more than it holds.
+        const int room = static_cast<QLineEdit*>(Widget(dialog, IDC_NUMBER))->maxLength();
+        editable->insertText(1, QString(room + 10, u'7'));
+        EXPECT_EQ(text->characterCount(), room);
+    });
+}
+
+// Each press through the action interface is one press, as each BM_CLICK is
+// one WM_COMMAND on Windows, and the client's call returns before the press
+// is handled (it may open a box).
+TEST(Dialog, EachPressThroughTheActionInterfaceIsOnePress)
+{
+    RunDialog([](HWND dialog) {
+        QAccessibleActionInterface* action =
+            QAccessible::queryAccessibleInterface(Widget(dialog, IDC_CALCULATE))->actionInterface();
+        ASSERT_NE(action, nullptr);
+        ASSERT_EQ(action->actionNames().value(0), QAccessibleActionInterface::pressAction());
+        auto calculatePresses = [] {
+            int presses = 0;
+            for (const auto& [message, wParam] : g_seen)
+                presses += message == WM_COMMAND && LOWORD(wParam) == IDC_CALCULATE;
+            return presses;
+        };
+        for (int i = 0; i < 5; ++i)
+            action->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(calculatePresses(), 0) << "a press was handled inside the client's call";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calculatePresses() >= 5; }, 20000));
+        EXPECT_EQ(calculatePresses(), 5);
     });
 }
 

@@ -102,7 +102,12 @@ echo "ok: a platform without screens gives one line and exit code 1"
 limited=(prlimit --nproc=1)
 [[ $(id -u) -ne 0 ]] || limited=("$(dirname "$0")/as_ordinary_user.sh" "${limited[@]}")
 code=0
-env XDG_RUNTIME_DIR="$xd_work" "${limited[@]}" "${mpdemo[@]}" >"$xd_work/out" 2>&1 || code=$?
+if (( ${#mpdemo[@]} > 1 )); then
+  code=77
+  echo "an emulator that needs threads of its own" >"$xd_work/out"
+else
+  env XDG_RUNTIME_DIR="$xd_work" "${limited[@]}" "${mpdemo[@]}" >"$xd_work/out" 2>&1 || code=$?
+fi
 if [[ $code -eq 77 ]]; then
   echo "not run: no thread to be had ($(<"$xd_work/out"))"
 else

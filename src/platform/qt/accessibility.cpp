@@ -5,8 +5,13 @@
 #include "platform/qt/qt_private.h"
 
 #include <QAccessibleWidget>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -57,22 +62,24 @@ public:
     }
 };
 
-// A read-only edit: text a reader can read and select from, not edit.
-// Qt's own edit interfaces call every edit editable.
-class ReadOnlyTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+// An edit as a reader's client meets it: the number field to edit, the
+// others text it can read and select from, not edit (Qt's own interfaces call
+// every edit editable). A client may pass any offset or range: each is cut to
+// the text, so no query overflows, allocates beyond the text or runs longer
+// than the text is long.
+class FieldAccessible : public QAccessibleWidget,
+                        public QAccessibleTextInterface,
+                        public QAccessibleEditableTextInterface {
 public:
-    explicit ReadOnlyTextAccessible(QWidget* edit)
-        : QAccessibleWidget(edit, QAccessible::EditableText)
-    {
-    }
+    explicit FieldAccessible(QWidget* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
 
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        state.readOnly = true;
-        state.editable = false;
+        state.readOnly = ReadOnly();
+        state.editable = !ReadOnly();
         state.selectableText = true;
-        state.multiLine = qobject_cast<QPlainTextEdit*>(widget()) != nullptr;
+        state.multiLine = MultiLine() != nullptr;
         return state;
     }
 
@@ -83,15 +90,24 @@ public:
         return QAccessibleWidget::text(kind);
     }
 
+    void setText(QAccessible::Text kind, const QString& text) override
+    {
+        if (kind == QAccessible::Value)
+            replaceText(0, characterCount(), text);
+    }
+
     void* interface_cast(QAccessible::InterfaceType type) override
     {
         if (type == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface*>(this);
+        // Qt's bridge edits a field without this interface through its
+        // whole text, padding it out to any offset a client names.
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
 
-    // The text interface, on the whole text; nothing is selected. A client
-    // may ask for any range: it is cut to the text, with nothing to overflow.
+    // The text interface.
     QString text(int start, int end) const override
     {
         QString all = ControlText(widget());
@@ -99,32 +115,189 @@ public:
         qsizetype to = std::clamp<qsizetype>(end, from, all.size());
         return all.mid(from, to - from);
     }
-    int characterCount() const override { return static_cast<int>(ControlText(widget()).size()); }
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    void selection(int, int* start, int* end) const override { *start = *end = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* start, int* end) const override
+    int characterCount() const override { return Length(); }
+    int cursorPosition() const override
     {
-        *start = *end = offset;
+        if (auto* line = EditableLine())
+            return line->cursorPosition();
+        return 0;
+    }
+    void setCursorPosition(int position) override
+    {
+        if (auto* line = EditableLine())
+            line->setCursorPosition(ClampToText(position));
+    }
+    void selection(int index, int* start, int* end) const override
+    {
+        *start = *end = 0;
+        auto* line = EditableLine();
+        if (index != 0 || !line || !line->hasSelectedText())
+            return;
+        *start = line->selectionStart();
+        *end = *start + static_cast<int>(line->selectedText().size());
+    }
+    int selectionCount() const override
+    {
+        auto* line = EditableLine();
+        return line && line->hasSelectedText() ? 1 : 0;
+    }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override
+    {
+        if (auto* line = EditableLine(); line && index == 0)
+            line->deselect();
+    }
+    void setSelection(int index, int start, int end) override
+    {
+        auto* line = EditableLine();
+        if (!line || index != 0)
+            return;
+        int from = ClampToText(start);
+        line->setSelection(from, std::max(ClampToText(end), from) - from);
+    }
+    // Qt's bridge asks for every offset of a range in turn: one beyond the
+    // text costs nothing.
+    QRect characterRect(int offset) const override
+    {
+        if (offset < 0 || offset >= Length())
+            return {};
+        if (auto* multiLine = MultiLine()) {
+            QTextCursor at(multiLine->document());
+            at.setPosition(offset);
+            QRect left = multiLine->cursorRect(at);
+            at.setPosition(offset + 1);
+            QRect right = multiLine->cursorRect(at);
+            if (right.top() != left.top())  // the character ends its line
+                right = left.translated(multiLine->fontMetrics().averageCharWidth(), 0);
+            QRect rect(left.topLeft(), QPoint(right.left(), left.bottom()));
+            return rect.translated(multiLine->viewport()->mapToGlobal(QPoint(0, 0)));
+        }
+        auto* line = static_cast<QLineEdit*>(widget());
+        // The cursor's rectangle places the text, however far it is scrolled.
+        QRect cursor = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QFontMetrics metrics = line->fontMetrics();
+        QString all = line->text();
+        int textLeft = cursor.left() - metrics.horizontalAdvance(all.left(line->cursorPosition()));
+        QRect rect(textLeft + metrics.horizontalAdvance(all.left(offset)), cursor.top(),
+                   metrics.horizontalAdvance(all.at(offset)), cursor.height());
+        return rect.translated(line->mapToGlobal(QPoint(0, 0)));
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        if (auto* multiLine = MultiLine())
+            return multiLine->cursorForPosition(multiLine->viewport()->mapFromGlobal(point))
+                .position();
+        auto* line = static_cast<QLineEdit*>(widget());
+        return line->cursorPositionAt(line->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int, int) override {}
+    // No character has attributes of its own: one run covers the text.
+    QString attributes(int, int* start, int* end) const override
+    {
+        *start = 0;
+        *end = Length();
         return {};
     }
+
+    // The editable text interface: the number field alone; a read-only
+    // field refuses every edit.
+    void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+    void insertText(int offset, const QString& text) override
+    {
+        if (offset >= 0 && offset <= Length())
+            replaceText(offset, offset, text);
+    }
+    void replaceText(int start, int end, const QString& text) override
+    {
+        auto* line = EditableLine();
+        if (!line)
+            return;
+        QString all = line->text();
+        int from = ClampToText(start);
+        int to = std::max(ClampToText(end), from);
+        if (from == to && text.isEmpty())
+            return;
+        // Never more than the field can hold, however long the client's text.
+        qsizetype room = std::max<qsizetype>(line->maxLength() - (all.size() - (to - from)), 0);
+        line->setText(all.replace(from, to - from, text.left(room)));
+    }
+
+private:
+    QPlainTextEdit* MultiLine() const { return qobject_cast<QPlainTextEdit*>(widget()); }
+    bool ReadOnly() const
+    {
+        if (auto* multiLine = MultiLine())
+            return multiLine->isReadOnly();
+        return static_cast<QLineEdit*>(widget())->isReadOnly();
+    }
+    QLineEdit* EditableLine() const
+    {
+        auto* line = qobject_cast<QLineEdit*>(widget());
+        return line && !line->isReadOnly() ? line : nullptr;
+    }
+    int Length() const
+    {
+        if (auto* multiLine = MultiLine())
+            return multiLine->document()->characterCount() - 1;  // less its closing separator
+        return static_cast<int>(static_cast<QLineEdit*>(widget())->text().size());
+    }
+    int ClampToText(int offset) const { return std::clamp(offset, 0, Length()); }
 };
 
-bool IsReadOnlyEdit(QObject* object)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(object))
-        return line->isReadOnly();
-    if (auto* multiLine = qobject_cast<QPlainTextEdit*>(object))
-        return multiLine->isReadOnly();
-    return false;
-}
+// A push button: each press through the action interface is one press, as
+// each BM_CLICK is one WM_COMMAND on Windows. Qt's own interface animates the
+// click, and merges presses that come within 100 ms into one. The press is
+// queued, so that a client's call returns even while the press opens a box.
+class PushButtonAccessible : public QAccessibleWidget {
+public:
+    explicit PushButtonAccessible(QPushButton* button) : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty())
+            text = WithoutMnemonic(Button()->text());
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = Button()->isDown();
+        state.defaultButton = Button()->isDefault();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList(pressAction()) + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction())
+            return QAccessibleWidget::doAction(action);
+        if (Button()->isEnabled())
+            QMetaObject::invokeMethod(Button(), &QAbstractButton::click, Qt::QueuedConnection);
+    }
+
+private:
+    QPushButton* Button() const { return static_cast<QPushButton*>(widget()); }
+
+    // "&Exit" reads "Exit"; "&&" is an ampersand.
+    static QString WithoutMnemonic(const QString& text)
+    {
+        QString plain;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'&' && i + 1 < text.size())
+                ++i;
+            plain += text[i];
+        }
+        return plain;
+    }
+};
 
 // Asked before Qt's own factory, by the name of each class of the object
 // from the most derived up; ours have no meta-object of their own.
@@ -136,9 +309,10 @@ QAccessibleInterface* DialogAccessibleFactory(const QString& className, QObject*
         if (auto* group = dynamic_cast<GroupBox*>(object))
             return new GroupAccessible(group);
     }
-    if ((className == QLatin1String("QLineEdit") || className == QLatin1String("QPlainTextEdit")) &&
-        IsReadOnlyEdit(object))
-        return new ReadOnlyTextAccessible(static_cast<QWidget*>(object));
+    if (className == QLatin1String("QLineEdit") || className == QLatin1String("QPlainTextEdit"))
+        return new FieldAccessible(static_cast<QWidget*>(object));
+    if (className == QLatin1String("QPushButton"))
+        return new PushButtonAccessible(static_cast<QPushButton*>(object));
     return nullptr;
 }
 
@@ -147,6 +321,22 @@ QAccessibleInterface* DialogAccessibleFactory(const QString& className, QObject*
 void InstallDialogAccessibility()
 {
     QAccessible::installFactory(DialogAccessibleFactory);
+}
+
+// Qt's bridge writes its replies from a thread of its own. A bus delivers a
+// connection's messages in order: once the bus has answered a ping, a press
+// of Exit has had its reply.
+void DeliverTheReadersReplies()
+{
+    QDBusConnection bus(QStringLiteral("a11y"));
+    if (!bus.isConnected())
+        return;
+    constexpr int kLongestWaitMs = 1000;  // a bus that hangs does not hold the end up
+    bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                            QStringLiteral("/org/freedesktop/DBus"),
+                                            QStringLiteral("org.freedesktop.DBus.Peer"),
+                                            QStringLiteral("Ping")),
+             QDBus::Block, kLongestWaitMs);
 }
 
 }  // namespace qtbackend

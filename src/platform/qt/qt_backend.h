@@ -22,6 +22,10 @@ std::unique_ptr<QApplication> StartApplication();
 // went away): its last message, which the program otherwise keeps unsaid.
 void SayWhyQtEndedTheProgram();
 
+// Waits until the replies owed to a screen reader's client have gone out,
+// as they must before the process ends.
+void DeliverTheReadersReplies();
+
 // The first icon group in the embedded resources, or a null icon.
 QIcon ProgramIcon();
 

@@ -36,6 +36,7 @@ int main(int argc, char** argv)
         commandLine += argv[i];
     }
     int result = WinMain(nullptr, nullptr, commandLine.data(), SW_SHOWDEFAULT);
+    qtbackend::DeliverTheReadersReplies();
     std::fflush(nullptr);
     // Factor workers may still run and post; ending here, without static
     // destructors and Qt's teardown, is how the process ends on Windows too.
