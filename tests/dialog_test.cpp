@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -932,6 +933,60 @@ TEST(Dialog, EachPressThroughTheActionInterfaceIsOnePress)
         EXPECT_EQ(calculatePresses(), 0) << "a press was handled inside the client's call";
         ASSERT_TRUE(QTest::qWaitFor([&] { return calculatePresses() >= 5; }, 20000));
         EXPECT_EQ(calculatePresses(), 5);
+    });
+}
+
+// Pasting into the number field, as Wine's one-line edit takes it: the text
+// before the first line break, where the cursor is.
+TEST(Dialog, APasteIntoTheNumberFieldKeepsItsFirstLine)
+{
+    RunDialog([](HWND dialog) {
+        auto* field = static_cast<QLineEdit*>(Widget(dialog, IDC_NUMBER));
+        const std::tuple<const char*, int, const char*, const char*> cases[] = {
+            {"", 0, "1\r\n5", "1"},
+            {"", 0, "15\n", "15"},
+            {"", 0, "\r\n15", ""},
+            {"", 0, "3\r4", "3"},
+            {"12", 1, "3\n4", "132"},
+            {"12", 2, "34", "1234"},
+        };
+        for (const auto& [before, cursor, pasted, after] : cases) {
+            field->setText(before);
+            field->setCursorPosition(cursor);
+            QApplication::clipboard()->setText(pasted);
+            field->paste();
+            EXPECT_EQ(field->text().toStdString(), after) << '"' << pasted << '"';
+        }
+    });
+}
+
+// An "A" call's text is code page 1252, converted as Windows does it, best
+// fit included. The cases were measured under Wine 8.0 with
+// WideCharToMultiByte(1252, 0, ...) and MultiByteToWideChar(1252, 0, ...).
+TEST(Dialog, WindowTextIsCodePage1252WithWindowsBestFit)
+{
+    RunDialog([](HWND dialog) {
+        auto* field = static_cast<QLineEdit*>(Widget(dialog, IDC_NUMBER));
+        const std::tuple<const char16_t*, const char*> toAnsi[] = {
+            {u"\uFF11\uFF15", "15"},  // full-width digits
+            {u"\u20AC\u2026", "\x80\x85"},
+            {u"\u00E9\u00FF", "\xE9\xFF"},
+            {u"\u0100\u0107", "Ac"},
+            {u"\u4E2D", "?"},
+            {u"\U0001F600", "??"},  // one '?' per UTF-16 unit
+            {u"\u0080\u0081", "?\x81"},
+        };
+        for (const auto& [wide, ansi] : toAnsi) {
+            field->setText(QString::fromUtf16(wide));
+            EXPECT_EQ(Text(dialog, IDC_NUMBER), ansi) << field->text().toStdString();
+        }
+        SetWindowTextA(GetDlgItem(dialog, IDC_NUMBER), "\x80\x81\x9F\xE9");
+        EXPECT_EQ(field->text(), QString::fromUtf16(u"\u20AC\u0081\u0178\u00E9"));
+        // So a full-width number is factored, as under Wine.
+        field->setText(QString::fromUtf16(u"\uFF11\uFF15"));
+        Click(dialog, IDC_FACTOR);
+        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_FACTOR_DONE) == 1; }, 20000));
+        EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "3");
     });
 }
 

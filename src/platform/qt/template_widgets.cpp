@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
+#include <QValidator>
 
 #include <cstdio>
 
@@ -83,6 +84,26 @@ void PaintReadOnlyInDialogColour(QWidget* edit)
     edit->setPalette(palette);
 }
 
+// A one-line edit holds one line, as on Windows: of a text with line breaks
+// (pasted, say) it keeps what comes before the first. The new text ends at
+// the cursor; what follows it was there before, and has no line break.
+class OneLineValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& text, int& cursor) const override
+    {
+        qsizetype lineBreak = 0;
+        while (lineBreak < text.size() && text[lineBreak] != u'\r' && text[lineBreak] != u'\n')
+            ++lineBreak;
+        if (lineBreak == text.size())
+            return Acceptable;
+        text = text.left(lineBreak) + (cursor > lineBreak ? text.mid(cursor) : QString());
+        cursor = static_cast<int>(lineBreak);
+        return Acceptable;
+    }
+};
+
 QWidget* CreateEdit(const DialogItemTemplate& item, QWidget* parent)
 {
     bool readOnly = item.style & ES_READONLY;
@@ -101,6 +122,7 @@ QWidget* CreateEdit(const DialogItemTemplate& item, QWidget* parent)
         return edit;
     }
     auto* edit = new QLineEdit(TextOf(item.title), parent);
+    edit->setValidator(new OneLineValidator(edit));
     edit->setReadOnly(readOnly);
     edit->setFrame(item.style & WS_BORDER);
     if (readOnly)

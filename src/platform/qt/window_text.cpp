@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
@@ -29,9 +30,46 @@ QString qtbackend::ControlText(QWidget* widget)
 
 namespace {
 
+// An "A" call's text is in code page 1252, the ANSI code page of an English
+// Windows. Its conversion from Unicode takes a best fit where it has one
+// (a full-width digit is a digit), else '?', one per UTF-16 unit.
+struct CharacterByte {
+    char16_t character;
+    unsigned char byte;
+};
+#include "platform/qt/cp1252_table.inc"
+
+char ToCp1252(char16_t character)
+{
+    if (character < 0x80)
+        return static_cast<char>(character);
+    const CharacterByte* found = std::lower_bound(
+        std::begin(kCp1252FromUnicode), std::end(kCp1252FromUnicode), character,
+        [](const CharacterByte& entry, char16_t wanted) { return entry.character < wanted; });
+    if (found != std::end(kCp1252FromUnicode) && found->character == character)
+        return static_cast<char>(found->byte);
+    if (character >= 0xA0 && character <= 0xFF)
+        return static_cast<char>(character);
+    return '?';
+}
+
+QString FromCp1252(const char* text)
+{
+    QString wide;
+    for (; *text; ++text) {
+        auto byte = static_cast<unsigned char>(*text);
+        wide += byte >= 0x80 && byte <= 0x9F ? QChar(kCp1252HighBytes[byte - 0x80]) : QChar(byte);
+    }
+    return wide;
+}
+
 QByteArray WindowText(QWidget* widget)
 {
-    return qtbackend::ControlText(widget).toLatin1();  // one byte per character; others become '?'
+    QString text = qtbackend::ControlText(widget);
+    QByteArray bytes(text.size(), '\0');
+    std::transform(text.cbegin(), text.cend(), bytes.begin(),
+                   [](QChar unit) { return ToCp1252(unit.unicode()); });
+    return bytes;
 }
 
 }  // namespace
@@ -46,7 +84,7 @@ BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text)
     QWidget* widget = WidgetFor(window);
     if (!widget)
         return FALSE;
-    QString value = QString::fromLatin1(text ? text : "");
+    QString value = FromCp1252(text ? text : "");
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(value);
         edit->setCursorPosition(0);  // a long text shows its start, as a fresh edit does
