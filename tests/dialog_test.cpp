@@ -847,8 +847,8 @@ TEST(Dialog, NoFieldCanBeOverrunOrEditedAgainstItsKind)
 {
     RunDialog([](HWND dialog) {
         Click(dialog, IDC_CALCULATE);  // the digits field holds its 498 digits
-        for (int id : {IDC_NUMBER, IDC_FACTOR_FOUND, IDC_STATUS, IDC_MPFR_VERSION,
-                       IDC_MPIR_VERSION, IDC_GMP_VERSION, IDC_PI_DIGITS, IDC_TIME}) {
+        for (int id : {IDC_NUMBER, IDC_FACTOR_FOUND, IDC_STATUS, IDC_MPFR_VERSION, IDC_MPIR_VERSION,
+                       IDC_GMP_VERSION, IDC_PI_DIGITS, IDC_TIME}) {
             QAccessibleInterface* field = QAccessible::queryAccessibleInterface(Widget(dialog, id));
             QAccessibleTextInterface* text = field->textInterface();
             QAccessibleEditableTextInterface* editable = field->editableTextInterface();
@@ -943,12 +943,8 @@ TEST(Dialog, APasteIntoTheNumberFieldKeepsItsFirstLine)
     RunDialog([](HWND dialog) {
         auto* field = static_cast<QLineEdit*>(Widget(dialog, IDC_NUMBER));
         const std::tuple<const char*, int, const char*, const char*> cases[] = {
-            {"", 0, "1\r\n5", "1"},
-            {"", 0, "15\n", "15"},
-            {"", 0, "\r\n15", ""},
-            {"", 0, "3\r4", "3"},
-            {"12", 1, "3\n4", "132"},
-            {"12", 2, "34", "1234"},
+            {"", 0, "1\r\n5", "1"}, {"", 0, "15\n", "15"},    {"", 0, "\r\n15", ""},
+            {"", 0, "3\r4", "3"},   {"12", 1, "3\n4", "132"}, {"12", 2, "34", "1234"},
         };
         for (const auto& [before, cursor, pasted, after] : cases) {
             field->setText(before);
@@ -969,10 +965,8 @@ TEST(Dialog, WindowTextIsCodePage1252WithWindowsBestFit)
         auto* field = static_cast<QLineEdit*>(Widget(dialog, IDC_NUMBER));
         const std::tuple<const char16_t*, const char*> toAnsi[] = {
             {u"\uFF11\uFF15", "15"},  // full-width digits
-            {u"\u20AC\u2026", "\x80\x85"},
-            {u"\u00E9\u00FF", "\xE9\xFF"},
-            {u"\u0100\u0107", "Ac"},
-            {u"\u4E2D", "?"},
+            {u"\u20AC\u2026", "\x80\x85"}, {u"\u00E9\u00FF", "\xE9\xFF"},
+            {u"\u0100\u0107", "Ac"},       {u"\u4E2D", "?"},
             {u"\U0001F600", "??"},  // one '?' per UTF-16 unit
             {u"\u0080\u0081", "?\x81"},
         };

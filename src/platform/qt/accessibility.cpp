@@ -250,7 +250,8 @@ private:
 // queued, so that a client's call returns even while the press opens a box.
 class PushButtonAccessible : public QAccessibleWidget {
 public:
-    explicit PushButtonAccessible(QPushButton* button) : QAccessibleWidget(button, QAccessible::Button)
+    explicit PushButtonAccessible(QPushButton* button)
+        : QAccessibleWidget(button, QAccessible::Button)
     {
     }
 
@@ -332,10 +333,9 @@ void DeliverTheReadersReplies()
     if (!bus.isConnected())
         return;
     constexpr int kLongestWaitMs = 1000;  // a bus that hangs does not hold the end up
-    bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                            QStringLiteral("/org/freedesktop/DBus"),
-                                            QStringLiteral("org.freedesktop.DBus.Peer"),
-                                            QStringLiteral("Ping")),
+    bus.call(QDBusMessage::createMethodCall(
+                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                 QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),
              QDBus::Block, kLongestWaitMs);
 }
 

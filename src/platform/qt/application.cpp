@@ -89,8 +89,8 @@ void RefuseADisplayThatNamesNoScreen()
     QByteArray display = qgetenv("DISPLAY");
     if ((!platform.isEmpty() && !platform.contains("xcb")) || !NamesANegativeScreen(display))
         return;
-    SayTheDisplayCannotBeOpened(QStringLiteral("DISPLAY \"%1\" names no screen")
-                                    .arg(QString::fromLocal8Bit(display)));
+    SayTheDisplayCannotBeOpened(
+        QStringLiteral("DISPLAY \"%1\" names no screen").arg(QString::fromLocal8Bit(display)));
     std::_Exit(1);
 }
 

@@ -9,9 +9,9 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <iterator>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 QString qtbackend::ControlText(QWidget* widget)
 {
