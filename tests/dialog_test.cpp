@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -761,6 +762,47 @@ TEST(Dialog, OnWaylandTheCaptionClosesAndAnyCompositorSizeIsTaken)
             window->showNormal();
             ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == normal; }));
         }
+    });
+}
+
+// Under Wayland a box draws its own title bar, as the dialog does: a close
+// box only, which dismisses it; Qt's frame would offer minimise too, and a
+// minimised box outlives the dialog with nothing on screen.
+TEST(Dialog, OnWaylandABoxOffersItsCloseBoxOnly)
+{
+    if (!OnWayland())
+        GTEST_SKIP() << "runs under a Wayland compositor";
+    RunDialog([](HWND dialog) {
+        SetNumber(dialog, std::string(128, '1'));
+        bool closedByItsCaption = false;
+        ++g_boxesAwaited;
+        QTimer::singleShot(0, [&] {
+            QPointer<QMessageBox> box;
+            bool shown = QTest::qWaitFor([&] {
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (auto* shown = qobject_cast<QMessageBox*>(window);
+                        shown && shown->isVisible())
+                        box = shown;
+                return !box.isNull();
+            });
+            if (!shown || !QTest::qWaitForWindowExposed(box))
+                return;
+            EXPECT_TRUE(box->windowFlags() & Qt::FramelessWindowHint)
+                << "Qt's frame, with minimise";
+            if (QWidget* caption = qtbackend::OwnCaptionOf(box)) {
+                EXPECT_EQ(caption->width(), box->width());
+                int side = caption->height();
+                QTest::mouseClick(caption, Qt::LeftButton, {},
+                                  QPoint(caption->width() - side / 2, side / 2));
+                closedByItsCaption = QTest::qWaitFor([&] { return !box || !box->isVisible(); });
+            }
+            if (box && box->isVisible())  // so that the test goes on to fail
+                box->button(QMessageBox::Ok)->click();
+        });
+        Click(dialog, IDC_FACTOR);
+        --g_boxesAwaited;
+        EXPECT_TRUE(closedByItsCaption) << "no close box of its own closed the box";
+        EXPECT_TRUE(qtbackend::WidgetOf(dialog)->isVisible());
     });
 }
 

@@ -24,6 +24,8 @@ void ShowBox(const QString& text, const QString& caption, UINT type, std::functi
     auto* box = new QMessageBox(icon, caption, text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    if (qtbackend::OnWayland())
+        qtbackend::GiveBoxOwnCaption(box);
     QObject::connect(box, &QMessageBox::finished, std::move(done));
     box->show();
 }

@@ -2,8 +2,10 @@
 // client (Wayland): the title and a close box, and a drag that moves the
 // window, as the template's caption and system menu allow. Qt's own Wayland
 // frame would offer minimise and maximise too.
+#include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_private.h"
 
+#include <QLayout>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -23,6 +25,35 @@ CaptionBar::CaptionBar(QWidget* dialog) : QWidget(dialog)
     setFont(bold);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(0, 0, dialog->width(), QFontMetrics(bold).height() + kCaptionPadding);
+    dialog->installEventFilter(this);
+}
+
+bool CaptionBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize)
+        resize(parentWidget()->width(), height());
+    if (watched == parent() && event->type() == QEvent::WindowTitleChange)
+        update();
+    return false;
+}
+
+QWidget* OwnCaptionOf(QWidget* window)
+{
+    for (QObject* child : window->children())
+        if (auto* caption = dynamic_cast<CaptionBar*>(child))
+            return caption;
+    return nullptr;
+}
+
+void GiveBoxOwnCaption(QWidget* box)
+{
+    box->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    auto* caption = new CaptionBar(box);
+    if (QLayout* layout = box->layout()) {
+        QMargins margins = layout->contentsMargins();
+        margins.setTop(margins.top() + caption->height());
+        layout->setContentsMargins(margins);
+    }
 }
 
 QRect CaptionBar::CloseBox() const

@@ -139,12 +139,6 @@ bool DialogWindow::event(QEvent* event)
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && centreOnScreen &&
         frameGeometry().size() != centredFrame_)
         CentreOnScreen();
-    // Where the compositor may still maximise or resize the dialog, its title
-    // bar spans the window; the controls keep their places.
-    if (event->type() == QEvent::Resize && caption)
-        caption->resize(width(), caption->height());
-    if (event->type() == QEvent::WindowTitleChange && caption)
-        caption->update();
     return QWidget::event(event);
 }
 

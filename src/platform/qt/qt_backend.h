@@ -35,6 +35,9 @@ QWidget* WidgetOf(HWND window);
 // to it (Wayland), or null.
 QWidget* CaptionOf(HWND dialog);
 
+// The title bar a window (a dialog or a box) draws itself, or null.
+QWidget* OwnCaptionOf(QWidget* window);
+
 // The dialog that DialogBoxParamA is running now, or null.
 HWND CurrentDialog();
 

@@ -112,6 +112,9 @@ public:
     QRect CloseBox() const;
 
 protected:
+    // Spans its window, whatever size the compositor gives it, and shows its
+    // window's title as it changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -120,6 +123,11 @@ protected:
 private:
     bool closePressed_ = false;
 };
+
+// Where Wayland leaves the frame to the client, a message box draws its own
+// title bar as the dialog does: Qt's would offer minimise and maximise, and a
+// minimised box can be left with nothing of the program on screen.
+void GiveBoxOwnCaption(QWidget* box);
 
 // The extended dialog template of that name in the embedded resources.
 bool LoadTemplate(LPCSTR name, DialogTemplate& dialog);
