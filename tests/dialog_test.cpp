@@ -889,6 +889,7 @@ TEST(Dialog, NoFieldCanBeOverrunOrEditedAgainstItsKind)
 {
     RunDialog([](HWND dialog) {
         Click(dialog, IDC_CALCULATE);  // the digits field holds its 498 digits
+        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_PI_DONE) == 1; }, 60000));
         for (int id : {IDC_NUMBER, IDC_FACTOR_FOUND, IDC_STATUS, IDC_MPFR_VERSION, IDC_MPIR_VERSION,
                        IDC_GMP_VERSION, IDC_PI_DIGITS, IDC_TIME}) {
             QAccessibleInterface* field = QAccessible::queryAccessibleInterface(Widget(dialog, id));
@@ -920,6 +921,70 @@ TEST(Dialog, NoFieldCanBeOverrunOrEditedAgainstItsKind)
                 EXPECT_EQ(text->selectionCount(), 0) << id;
             }
         }
+    });
+}
+
+// A reader moves through every field by character, word, sentence, line
+// and paragraph, from any offset, the ends included: each query answers (a
+// hang would be stopped by CTest's timeout) with an item inside the text,
+// and the items of each kind follow one another to the end of the text.
+TEST(Dialog, EveryFieldAnswersEveryBoundaryQueryAtAnyOffset)
+{
+    RunDialog([](HWND dialog) {
+        Click(dialog, IDC_CALCULATE);  // the digits: lines that wrap
+        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_PI_DONE) == 1; }, 60000));
+        SetWindowTextA(GetDlgItem(dialog, IDC_STATUS), "Working...");
+        const QAccessible::TextBoundaryType types[] = {
+            QAccessible::CharBoundary,     QAccessible::WordBoundary,
+            QAccessible::SentenceBoundary, QAccessible::ParagraphBoundary,
+            QAccessible::LineBoundary,     QAccessible::NoBoundary};
+        for (int id : {IDC_NUMBER, IDC_FACTOR_FOUND, IDC_STATUS, IDC_MPFR_VERSION, IDC_MPIR_VERSION,
+                       IDC_GMP_VERSION, IDC_PI_DIGITS, IDC_TIME}) {
+            QAccessibleTextInterface* text =
+                QAccessible::queryAccessibleInterface(Widget(dialog, id))->textInterface();
+            const int count = text->characterCount();
+            for (QAccessible::TextBoundaryType type : types) {
+                SCOPED_TRACE(testing::Message() << "field " << id << ", boundary " << type);
+                for (int offset :
+                     {INT_MIN, -1, 0, count / 2, count - 1, count, count + 1, INT_MAX}) {
+                    int start = -2, end = -2;
+                    QString at = text->textAtOffset(offset, type, &start, &end);
+                    EXPECT_TRUE(0 <= start && start <= end && end <= count) << offset;
+                    EXPECT_EQ(at, text->text(start, end)) << offset;
+                    if (offset >= 0 && offset < count) {
+                        EXPECT_TRUE(start <= offset && offset < end) << offset;
+                    }
+                    QString before = text->textBeforeOffset(offset, type, &start, &end);
+                    EXPECT_TRUE(0 <= start && start <= end && end <= count) << offset;
+                    EXPECT_EQ(before, text->text(start, end)) << offset;
+                    QString after = text->textAfterOffset(offset, type, &start, &end);
+                    EXPECT_TRUE(0 <= start && start <= end && end <= count) << offset;
+                    EXPECT_EQ(after, text->text(start, end)) << offset;
+                }
+                // Item after item, from the start, the whole text and no more.
+                int start = 0, end = 0;
+                QString joined = text->textAtOffset(0, type, &start, &end);
+                for (int steps = 0; end < count && steps < count; ++steps) {
+                    int itemEnd = end;
+                    joined += text->textAfterOffset(start, type, &start, &end);
+                    ASSERT_EQ(start, itemEnd) << "a gap or an overlap";
+                }
+                EXPECT_EQ(joined, text->text(0, count));
+            }
+        }
+        // A value is read whole, and the digits line by line.
+        auto field = [&](int id) {
+            return QAccessible::queryAccessibleInterface(Widget(dialog, id))->textInterface();
+        };
+        int start = 0, end = 0;
+        EXPECT_EQ(field(IDC_MPFR_VERSION)->textAtOffset(0, QAccessible::WordBoundary, &start, &end),
+                  QString::fromStdString(Text(dialog, IDC_MPFR_VERSION)));
+        EXPECT_EQ(field(IDC_STATUS)->textAtOffset(3, QAccessible::WordBoundary, &start, &end),
+                  "Working");
+        QString firstLine =
+            field(IDC_PI_DIGITS)->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+        EXPECT_GT(firstLine.size(), 10);
+        EXPECT_LT(firstLine.size(), 498) << "the digits field's lines wrap";
     });
 }
 

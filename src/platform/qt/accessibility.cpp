@@ -10,10 +10,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace qtbackend {
 
@@ -199,6 +204,37 @@ public:
         return {};
     }
 
+    // A reader's moves by character, word, sentence and line. Each item is
+    // found by walking the text from the offset, so no query runs longer than
+    // the text is long (Qt's own walk never ends at the last offset). At the
+    // end of the text the last item is the one there, but for a character.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                         int* end) const override
+    {
+        std::tie(*start, *end) = ItemAt(ClampToText(offset), type);
+        return text(*start, *end);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                             int* end) const override
+    {
+        int itemStart = ItemAt(ClampToText(offset), type).first;
+        if (itemStart == 0) {
+            *start = *end = 0;
+            return {};
+        }
+        return textAtOffset(itemStart - 1, type, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                            int* end) const override
+    {
+        int itemEnd = ItemAt(ClampToText(offset), type).second;
+        if (itemEnd >= Length()) {
+            *start = *end = Length();
+            return {};
+        }
+        return textAtOffset(itemEnd, type, start, end);
+    }
+
     // The editable text interface: the number field alone; a read-only
     // field refuses every edit.
     void deleteText(int start, int end) override { replaceText(start, end, QString()); }
@@ -242,6 +278,46 @@ private:
         return static_cast<int>(static_cast<QLineEdit*>(widget())->text().size());
     }
     int ClampToText(int offset) const { return std::clamp(offset, 0, Length()); }
+
+    // The item of that kind around offset (0 to the length), as [start, end).
+    std::pair<int, int> ItemAt(int offset, QAccessible::TextBoundaryType type) const
+    {
+        const int length = Length();
+        if (type == QAccessible::CharBoundary) {
+            QString all = ControlText(widget());
+            int end = std::min(offset + 1, length);
+            if (end < length && all[end - 1].isHighSurrogate() && all[end].isLowSurrogate())
+                ++end;
+            return {offset, end};
+        }
+        if (length == 0 || type == QAccessible::NoBoundary)
+            return {0, length};
+        int at = std::min(offset, length - 1);
+        if (type == QAccessible::WordBoundary)
+            return Between(QTextBoundaryFinder::Word, at);
+        if (type == QAccessible::SentenceBoundary)
+            return Between(QTextBoundaryFinder::Sentence, at);
+        auto* multiLine = MultiLine();
+        if (!multiLine)
+            return {0, length};  // a one-line edit is one line and one paragraph
+        QTextBlock block = multiLine->document()->findBlock(at);
+        int blockStart = block.position();
+        QTextLine line = block.layout()->lineForTextPosition(at - blockStart);
+        if (type == QAccessible::LineBoundary && line.isValid())
+            return {blockStart + line.textStart(),
+                    std::min(blockStart + line.textStart() + line.textLength(), length)};
+        return {blockStart, std::min(blockStart + block.length() - 1, length)};
+    }
+
+    std::pair<int, int> Between(QTextBoundaryFinder::BoundaryType type, int at) const
+    {
+        QTextBoundaryFinder finder(type, ControlText(widget()));
+        finder.setPosition(at);
+        int start = finder.isAtBoundary() ? at : static_cast<int>(finder.toPreviousBoundary());
+        finder.setPosition(at + 1);
+        int end = finder.isAtBoundary() ? at + 1 : static_cast<int>(finder.toNextBoundary());
+        return {std::max(start, 0), end < 0 ? Length() : end};
+    }
 };
 
 // A push button: each press through the action interface is one press, as
