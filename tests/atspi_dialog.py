@@ -129,6 +129,17 @@ def check_tree(dialog):
             want = child.get_name() == "Number to factor:"
             check(editable == want and ("read-only" in states(child)) != want,
                   f"\"{child.get_name()}\" is {'editable' if editable else 'not editable'}")
+    # A field named by the label before it is labelled by it, both ways.
+    kids = children(dialog)
+    for before, child in zip(kids, kids[1:]):
+        if before.get_role_name() != "label" or child.get_role_name() != "text":
+            continue
+        labelled_by = [r.get_target(0) for r in child.get_relation_set()
+                       if r.get_relation_type() == Atspi.RelationType.LABELLED_BY]
+        label_for = [r.get_target(0) for r in before.get_relation_set()
+                     if r.get_relation_type() == Atspi.RelationType.LABEL_FOR]
+        check(labelled_by == [before] and label_for == [child],
+              f"\"{child.get_name()}\" and its label are related both ways")
     exit_button = button(dialog, "Exit")
     check(wait_for(lambda: "focused" in states(exit_button), 10), "Exit has the focus at start")
 

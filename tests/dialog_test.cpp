@@ -456,6 +456,34 @@ TEST(Dialog, EachFieldIsNamedAsOnWindowsAndOnlyTheNumberIsEditable)
     });
 }
 
+// Each label and the field it names are related both ways (AT-SPI's
+// labelled-by and label-for), so that a reader speaks the label once.
+TEST(Dialog, EachLabelAndItsFieldAreRelated)
+{
+    RunDialog([](HWND dialog) {
+        QAccessibleInterface* top =
+            QAccessible::queryAccessibleInterface(qtbackend::WidgetOf(dialog));
+        int related = 0;
+        for (int i = 1; i < top->childCount(); ++i) {
+            QAccessibleInterface* label = top->child(i - 1);
+            QAccessibleInterface* field = top->child(i);
+            if (label->role() != QAccessible::StaticText ||
+                field->role() != QAccessible::EditableText)
+                continue;
+            SCOPED_TRACE(field->text(QAccessible::Name).toStdString());
+            auto labelledBy = field->relations(QAccessible::Label);
+            ASSERT_EQ(labelledBy.size(), 1);
+            EXPECT_EQ(labelledBy[0].first->object(), label->object());
+            auto labelFor = label->relations(QAccessible::Labelled);
+            ASSERT_EQ(labelFor.size(), 1);
+            EXPECT_EQ(labelFor[0].first->object(), field->object());
+            EXPECT_EQ(field->text(QAccessible::Name), label->text(QAccessible::Name));
+            ++related;
+        }
+        EXPECT_EQ(related, 7) << "every field but the digits, which its group box names";
+    });
+}
+
 // A reader meets a dialog named by its title, with the controls in template
 // (tab) order and the group boxes as groupings named by their titles.
 TEST(Dialog, AccessibleTreeReadsInTemplateOrder)

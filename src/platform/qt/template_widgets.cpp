@@ -290,10 +290,15 @@ void BuildDialog(DialogWindow& window, const DialogTemplate& dialog)
         QWidget* control = CreateControl(item, &window);
         // As on Windows, an edit is named by the static label right before it.
         std::uint16_t atom = ClassAtom(item.windowClass);
-        if (atom == kAtomEdit && !labelBefore.isEmpty())
+        if (atom == kAtomEdit && !labelBefore.isEmpty()) {
             control->setAccessibleName(labelBefore);
-        else if (atom == kAtomEdit)
+            // Related both ways, a reader speaks the label as the field's
+            // name, and not again as loose text of the dialog.
+            if (auto* label = qobject_cast<QLabel*>(window.controls.back().widget))
+                label->setBuddy(control);
+        } else if (atom == kAtomEdit) {
             unlabelledEdits.push_back(control);
+        }
         labelBefore = atom == kAtomStatic ? TextOf(item.title).remove('&') : QString();
         control->setGeometry(units.X(item.x), top + units.Y(item.y), units.X(item.cx),
                              units.Y(item.cy));
