@@ -124,6 +124,11 @@ QWidget* CreateEdit(const DialogItemTemplate& item, QWidget* parent)
     auto* edit = new QLineEdit(TextOf(item.title), parent);
     edit->setValidator(new OneLineValidator(edit));
     edit->setReadOnly(readOnly);
+    // The cursor is placed now, as SetWindowTextA places it: else its first
+    // placing, when the field first takes the focus, tells a screen reader
+    // that the caret moved, and the reader takes that for the focus and says
+    // nothing of an empty field.
+    edit->setCursorPosition(0);
     edit->setFrame(item.style & WS_BORDER);
     if (readOnly)
         PaintReadOnlyInDialogColour(edit);
