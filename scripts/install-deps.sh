@@ -35,6 +35,7 @@ without_recommends=(
   mmdebstrap                          # the clean Debian 12 root that a newcomer's set-up is tried in
   autopkgtest                         # the installed package's own test (debian/tests), in that root
   reprotest disorderfs faketime locales-all  # Debian's rebuild with its default variations
+  orca                                # the screen reader the dialog is read with (speech off)
 )
 
 missing() {  # missing PACKAGE...: those not installed

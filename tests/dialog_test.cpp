@@ -1016,6 +1016,38 @@ TEST(Dialog, EveryFieldAnswersEveryBoundaryQueryAtAnyOffset)
     });
 }
 
+// The end of a job is told to a screen reader without the focus moving, in
+// one notification: the status, the result (the digits by their field's
+// name) and the time.
+TEST(Dialog, TheEndOfAJobIsAnnouncedInOneNotification)
+{
+    RunDialog([](HWND dialog) {
+        QWidget* window = qtbackend::WidgetOf(dialog);
+        auto announcement = [window] {
+            auto* announcer = window->findChild<QWidget*>("announcer");
+            QAccessibleInterface* notice =
+                announcer ? QAccessible::queryAccessibleInterface(announcer) : nullptr;
+            if (!notice || !announcer->isVisible())
+                return std::string();
+            EXPECT_EQ(notice->role(), QAccessible::Notification);
+            return notice->text(QAccessible::Name).toStdString();
+        };
+        SetNumber(dialog, "15");
+        Click(dialog, IDC_FACTOR);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !announcement().empty(); }, 20000));
+        EXPECT_EQ(announcement(),
+                  "Status: Ready. Factor Found: 3. Time (s): " + Text(dialog, IDC_TIME));
+        Click(dialog, IDC_CALCULATE);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return announcement().find("PI^1000") != std::string::npos; }, 20000));
+        EXPECT_EQ(announcement(),
+                  "Status: Ready. PI^1000 (Taken from \"Many Digits\" Friendly Competition). "
+                  "Time (s): " +
+                      Text(dialog, IDC_TIME));
+        EXPECT_EQ(window->focusWidget(), Widget(dialog, IDC_CALCULATE)) << "the focus moved";
+    });
+}
+
 // The number field takes a client's edits, each range cut to the text.
 TEST(Dialog, TheNumberFieldTakesEditsCutToItsText)
 {

@@ -72,6 +72,7 @@ int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int bufferSize);
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+void WINAPI NotifyWinEvent(DWORD event, HWND window, LONG objectId, LONG childId);
 
 // Graphics
 HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight,

@@ -48,6 +48,11 @@
 #define MB_ICONERROR 0x0010
 #define MB_ICONMASK 0x00F0
 
+/* Accessibility events (NotifyWinEvent) */
+#define EVENT_OBJECT_LIVEREGIONCHANGED 0x8019
+#define OBJID_CLIENT (-4)
+#define CHILDID_SELF 0
+
 /* Show commands */
 #define SW_SHOWDEFAULT 10
 

@@ -90,6 +90,11 @@ void OnJobDone(HWND dialog, UINT notice)
         SetItemText(dialog, IDC_PI_DIGITS, g_piDigits);
     }
     SetWindowTextA(g_hStatusEdit, kStatusReady);
+    // A screen reader that takes live regions says the end of the job
+    // without the focus moving: the status, the result, the time.
+    HWND result = notice == WM_FACTOR_DONE ? g_hFactorEdit : GetDlgItem(dialog, IDC_PI_DIGITS);
+    for (HWND field : {g_hStatusEdit, result, GetDlgItem(dialog, IDC_TIME)})
+        NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, field, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void OnDestroy()

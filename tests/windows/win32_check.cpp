@@ -28,6 +28,8 @@ template <typename A, typename B>
 constexpr bool kSameShape = sizeof(A) == sizeof(B) && std::is_signed_v<A> == std::is_signed_v<B> &&
                             std::is_pointer_v<A> == std::is_pointer_v<B> &&
                             std::is_integral_v<A> == std::is_integral_v<B>;
+template <>
+constexpr bool kSameShape<void, void> = true;  // a call that returns nothing
 
 template <typename... A1, typename... A2>
 constexpr bool SameParameters(void (*)(A1...), void (*)(A2...))
@@ -102,6 +104,7 @@ CHECK_CALL(GetWindowTextA);
 CHECK_CALL(SendMessageA);
 CHECK_CALL(PostMessageA);
 CHECK_CALL(MessageBoxA);
+CHECK_CALL(NotifyWinEvent);
 CHECK_CALL(CreateFontA);
 CHECK_CALL(DeleteObject);
 CHECK_CALL(InitCommonControlsEx);

@@ -9,12 +9,14 @@
 #include <QDBusMessage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <tuple>
@@ -125,6 +127,8 @@ public:
     {
         if (auto* line = EditableLine())
             return line->cursorPosition();
+        if (auto* multiLine = MultiLine())
+            return multiLine->textCursor().position();
         return 0;
     }
     void setCursorPosition(int position) override
@@ -376,6 +380,36 @@ private:
     }
 };
 
+// What a screen reader is told without the focus moving: an empty widget
+// that nobody sees, shown anew with each announcement. A reader speaks a
+// notification as it shows (Orca: "notification" and its name).
+class Announcer : public QWidget {
+public:
+    explicit Announcer(QWidget* dialog) : QWidget(dialog)
+    {
+        setObjectName(QStringLiteral("announcer"));
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(0, 0, 1, 1);
+        hide();
+    }
+
+    void Announce(const QString& text)
+    {
+        hide();
+        setAccessibleName(text);
+        show();
+    }
+};
+
+class AnnouncerAccessible : public QAccessibleWidget {
+public:
+    explicit AnnouncerAccessible(Announcer* announcer)
+        : QAccessibleWidget(announcer, QAccessible::Notification)
+    {
+    }
+};
+
 // Asked before Qt's own factory, by the name of each class of the object
 // from the most derived up; ours have no meta-object of their own.
 QAccessibleInterface* DialogAccessibleFactory(const QString& className, QObject* object)
@@ -385,6 +419,8 @@ QAccessibleInterface* DialogAccessibleFactory(const QString& className, QObject*
             return new DialogAccessible(dialog);
         if (auto* group = dynamic_cast<GroupBox*>(object))
             return new GroupAccessible(group);
+        if (auto* announcer = dynamic_cast<Announcer*>(object))
+            return new AnnouncerAccessible(announcer);
     }
     if (className == QLatin1String("QLineEdit") || className == QLatin1String("QPlainTextEdit"))
         return new FieldAccessible(static_cast<QWidget*>(object));
@@ -416,3 +452,48 @@ void DeliverTheReadersReplies()
 }
 
 }  // namespace qtbackend
+
+namespace {
+
+// The parts to announce at the next turn of the event loop, as one
+// announcement: a job's end sets several fields in one go.
+QStringList g_liveParts;
+
+// A field is said by its name and its text; a many-line field (the digits)
+// by its name alone, as the place where the result is.
+QString LivePart(QWidget* field)
+{
+    QString name = field->accessibleName();
+    if (qobject_cast<QPlainTextEdit*>(field))
+        return name;
+    return name.isEmpty() ? qtbackend::ControlText(field)
+                          : name + u' ' + qtbackend::ControlText(field);
+}
+
+void AnnounceTheLiveParts(QPointer<QWidget> dialog)
+{
+    QString text = g_liveParts.join(QStringLiteral(". "));
+    g_liveParts.clear();
+    if (!dialog)
+        return;
+    auto* announcer =
+        dialog->findChild<QWidget*>(QStringLiteral("announcer"), Qt::FindDirectChildrenOnly);
+    if (!announcer)
+        announcer = new qtbackend::Announcer(dialog);
+    static_cast<qtbackend::Announcer*>(announcer)->Announce(text);
+}
+
+}  // namespace
+
+void WINAPI NotifyWinEvent(DWORD event, HWND window, LONG, LONG)
+{
+    if (event != EVENT_OBJECT_LIVEREGIONCHANGED || qtbackend::RefuseOffGuiThread("NotifyWinEvent"))
+        return;
+    QWidget* field = qtbackend::WidgetFor(window);
+    if (!field)
+        return;
+    if (g_liveParts.isEmpty())
+        QTimer::singleShot(
+            0, [dialog = QPointer<QWidget>(field->window())] { AnnounceTheLiveParts(dialog); });
+    g_liveParts.append(LivePart(field));
+}

@@ -117,8 +117,12 @@ QWidget* CreateEdit(const DialogItemTemplate& item, QWidget* parent)
                                                                    : Qt::ScrollBarAlwaysOff);
         edit->setFrameShape((item.style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
         edit->setPlainText(TextOf(item.title));
-        if (readOnly)
+        if (readOnly) {
             PaintReadOnlyInDialogColour(edit);
+            // As on Windows, the caret moves through a read-only text: a
+            // reader follows it line by line.
+            edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        }
         return edit;
     }
     auto* edit = new QLineEdit(TextOf(item.title), parent);

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# What a blind user hears: Debian's Orca, the real screen reader, reads the
+# running dialog while the keyboard drives it. Each step of
+# tests/data/orca_speech.txt sends its keys and waits until Orca has said the
+# step's line (it follows what the step before said); a step that Orca never
+# completes fails the test. Speech is off: Orca's debug log has every line it
+# would have spoken. Runs inside its own D-Bus session and virtual X display,
+# as CTest starts it:
+# XDG_RUNTIME_DIR=DIR dbus-run-session -- e2e_orca.sh PATH_TO_MPDEMO
+set -euo pipefail
+mpdemo=("$@")  # the program, after the emulator of a cross build
+here=$(dirname "$0")
+source "$here/../scripts/xvfb-dialog.sh"
+fail() { echo "FAIL: $*"; exit 1; }
+
+start_xvfb
+openbox >/dev/null 2>&1 &
+start_accessibility
+
+# Orca buffers a debug file but for a terminal: it writes to one made by
+# script(1), which copies each line to the log as it comes.
+log=$xd_work/orca.log
+mkdir "$xd_work/orca-settings"
+# Orca runs once per user: not beside the user's own.
+if pgrep -u "$(id -u)" -x orca >/dev/null; then
+  echo "not run: an Orca of this user runs already, and Orca runs once per user"
+  exit 77
+fi
+# In a process group of its own, so that Orca ends with the test.
+setsid script --quiet --flush --return --command "orca --disable speech --disable braille \
+  --user-prefs '$xd_work/orca-settings' --debug-file /dev/tty" "$log" \
+  </dev/null >"$xd_work/orca.out" 2>&1 &
+orca_pid=$!
+trap 'kill -- -"$orca_pid" 2>/dev/null || true; xd_cleanup' EXIT
+for _ in $(seq 600); do
+  grep -q "ORCA: Starting registry" "$log" 2>/dev/null && break
+  kill -0 "$orca_pid" 2>/dev/null || fail "Orca ended at start: $(tail -n 3 "$xd_work/orca.out")"
+  sleep 0.1
+done
+grep -q "ORCA: Starting registry" "$log" || fail "Orca did not start"
+
+spoken() { tr -d '\r' <"$log" | sed -n "s/^.* - SPEECH OUTPUT: '\(.*\)' *{.*}$/\1/p"; }
+heard=0  # how many of Orca's lines the steps so far have used
+
+# Waits until Orca says a line that matches PATTERN after the first $heard.
+hear() {  # PATTERN
+  local line index
+  for _ in $(seq 600); do  # a guard against a hang, not a bound on the time
+    index=0
+    while IFS= read -r line; do
+      index=$((index + 1))
+      (( index > heard )) || continue
+      # shellcheck disable=SC2053  # the pattern is a glob
+      if [[ $line == $1 ]]; then
+        heard=$index
+        return 0
+      fi
+    done < <(spoken)
+    sleep 0.1
+  done
+  echo "FAIL: Orca did not say \"$1\"; after the steps before, it said:"
+  spoken | tail -n +$((heard + 1)) | sed 's/^/  | /'
+  exit 1
+}
+
+start_dialog "${mpdemo[@]}"
+steps=0
+while IFS=$'\t' read -r keys pattern; do
+  [[ -z $keys || $keys == "#"* ]] && continue
+  case $keys in
+    -) ;;
+    type:*) xdotool key ctrl+a && xdotool type "${keys#type:}" ;;
+    *) read -ra key_list <<<"$keys" && xdotool key "${key_list[@]}" ;;
+  esac
+  hear "$pattern"
+  steps=$((steps + 1))
+done <"$here/data/orca_speech.txt"
+echo "ok: Orca said what each of the $steps steps should make it say"
+
+xdotool key alt+F4
+expect_exit_zero
+echo "ok: after the word moves the dialog still answers, and Alt+F4 ends it with exit code 0"
