@@ -112,6 +112,7 @@ EXPECTED_CHILDREN = [
     ("text", 'PI^1000 (Taken from "Many Digits" Friendly Competition)'),
     ("label", "Time (s):"), ("text", "Time (s):"),
 ]
+DIGITS_FIELD = 'PI^1000 (Taken from "Many Digits" Friendly Competition)'
 # AT-SPI has its own grouping role; Qt's bridge reports a grouping as a panel.
 GROUPING_ROLES = {"grouping", "panel"}
 
@@ -129,6 +130,11 @@ def check_tree(dialog):
             want = child.get_name() == "Number to factor:"
             check(editable == want and ("read-only" in states(child)) != want,
                   f"\"{child.get_name()}\" is {'editable' if editable else 'not editable'}")
+            # The digits field alone holds many lines, as its template says.
+            # (Qt's bridge has no single-line state to give the others.)
+            many = child.get_name() == DIGITS_FIELD
+            check(("multi-line" in states(child)) == many,
+                  f"\"{child.get_name()}\" is {'multi-line' if many else 'not multi-line'}")
     # A field named by the label before it is labelled by it, both ways.
     kids = children(dialog)
     for before, child in zip(kids, kids[1:]):
