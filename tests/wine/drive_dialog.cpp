@@ -1,10 +1,12 @@
 // Drives a running mpdemo.exe from outside, as a Windows test would: finds
 // its dialog, checks the geometry of every control against the template in
-// the exe, reads the fields with WM_GETTEXT and presses the buttons.
+// the exe and its accessible tree (MSAA), reads the fields with WM_GETTEXT
+// and presses the buttons.
 // Usage: drive_dialog MPDEMO_EXE PI_REFERENCE_FILE
 // Prints one line per check; exit code 0 when all pass.
 #include <windows.h>
 
+#include "accessible_tree.h"
 #include "platform/common/res_file.h"
 #include "resource.h"
 
@@ -225,6 +227,7 @@ int main(int argc, char** argv)
     GetWindowThreadProcessId(dialog, &process);
 
     CheckGeometry(dialog, TemplateOf(argv[1]));
+    CheckAccessibleTree(dialog, Check);
 
     for (int id : {IDC_MPFR_VERSION, IDC_MPIR_VERSION, IDC_GMP_VERSION})
         Check(!Field(dialog, id).empty(),
