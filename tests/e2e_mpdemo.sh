@@ -38,6 +38,23 @@ click $EXIT_BUTTON
 expect_exit_zero
 echo "ok: Exit while a factor worker runs ends at once with exit code 0"
 
+# With the box of a factor search open ("Number is prime"), Exit ends the
+# program at once, box and all, as on Windows, where the box belongs to the
+# worker's thread.
+start_dialog "${mpdemo[@]}"
+type_number 97
+click $FACTOR_BUTTON
+box=
+for _ in $(seq 300); do
+  box=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -n1) || true
+  [[ -n $box ]] && break
+  sleep 0.1
+done
+[[ -n $box ]] || fail "no box for the prime 97"
+click $EXIT_BUTTON
+expect_exit_zero
+echo "ok: Exit with the prime's box open ends the program with exit code 0"
+
 # The window as a window manager sees it.
 start_dialog "${mpdemo[@]}"
 hints=$(xprop -id "$window" WM_NORMAL_HINTS _MOTIF_WM_HINTS _NET_WM_ICON)
