@@ -58,15 +58,22 @@ start_accessibility() {
 }
 client() { /usr/bin/python3 "$xd_tests/atspi_dialog.py" "$@"; }
 
+# Waits until a window of that title (an anchored pattern) shows, and prints
+# its id; prints nothing if none does.
+visible_window() {  # TITLE_PATTERN
+  local found=
+  for _ in $(seq 300); do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
+    [[ -n $found ]] && break
+    sleep 0.1
+  done
+  echo "$found"
+}
+
 start_dialog() {  # COMMAND...: mpdemo, or wine64 and mpdemo.exe
   "$@" >"$xd_work/out" 2>&1 &
   app_pid=$!
-  window=
-  for _ in $(seq 300); do
-    window=$(xdotool search --onlyvisible --name '^MPIR and MPFR tests$' 2>/dev/null | head -n1) || true
-    [[ -n $window ]] && break
-    sleep 0.1
-  done
+  window=$(visible_window '^MPIR and MPFR tests$')
   [[ -n $window ]] || { echo "FAIL: the dialog did not open"; cat "$xd_work/out"; exit 1; }
   eval "$(xdotool getwindowgeometry --shell "$window")"
   width=$WIDTH

@@ -44,13 +44,7 @@ echo "ok: Exit while a factor worker runs ends at once with exit code 0"
 start_dialog "${mpdemo[@]}"
 type_number 97
 click $FACTOR_BUTTON
-box=
-for _ in $(seq 300); do
-  box=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -n1) || true
-  [[ -n $box ]] && break
-  sleep 0.1
-done
-[[ -n $box ]] || fail "no box for the prime 97"
+[[ -n $(visible_window '^Error$') ]] || fail "no box for the prime 97"
 click $EXIT_BUTTON
 expect_exit_zero
 echo "ok: Exit with the prime's box open ends the program with exit code 0"
