@@ -817,7 +817,7 @@ TEST(Dialog, OnWaylandABoxOffersItsCloseBoxOnly)
                 return;
             EXPECT_TRUE(box->windowFlags() & Qt::FramelessWindowHint)
                 << "Qt's frame, with minimise";
-            if (QWidget* caption = qtbackend::OwnCaptionOf(box)) {
+            if (QWidget* caption = qtbackend::CaptionOf(box)) {
                 EXPECT_EQ(caption->width(), box->width());
                 int side = caption->height();
                 QTest::mouseClick(caption, Qt::LeftButton, {},
@@ -1143,6 +1143,12 @@ TEST(Dialog, WindowTextIsCodePage1252WithWindowsBestFit)
         }
         SetWindowTextA(GetDlgItem(dialog, IDC_NUMBER), "\x80\x81\x9F\xE9");
         EXPECT_EQ(field->text(), QString::fromUtf16(u"\u20AC\u0081\u0178\u00E9"));
+        // A box's text and caption are "A" texts too.
+        BoxSeen box;
+        DismissNextBox(box);
+        MessageBoxA(nullptr, "\x80 5", "\x85", MB_ICONERROR);
+        EXPECT_EQ(box.text, "\u20AC 5");
+        EXPECT_EQ(box.caption, "\u2026");
         // So a full-width number is factored, as under Wine.
         field->setText(QString::fromUtf16(u"\uFF11\uFF15"));
         Click(dialog, IDC_FACTOR);

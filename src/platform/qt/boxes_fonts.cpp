@@ -36,8 +36,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     if (owner)
         std::fprintf(stderr, "FIXME: MessageBoxA with an owner window is shown ownerless\n");
-    QString boxText = QString::fromLatin1(text ? text : "");
-    QString boxCaption = QString::fromLatin1(caption ? caption : "Error");
+    QString boxText = qtbackend::FromAnsi(text ? text : "");
+    QString boxCaption = qtbackend::FromAnsi(caption ? caption : "Error");
     if (qtbackend::OnGuiThread()) {
         QEventLoop loop;
         ShowBox(boxText, boxCaption, type, [&loop] { loop.quit(); });
@@ -57,7 +57,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 HFONT WINAPI CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD underline,
                          DWORD strikeOut, DWORD, DWORD, DWORD, DWORD, DWORD, LPCSTR faceName)
 {
-    QFont font(QString::fromLatin1(faceName ? faceName : ""));
+    QFont font(qtbackend::FromAnsi(faceName ? faceName : ""));
     if (height < 0) {
         font.setPixelSize(-height);  // the character height, without internal leading
     } else if (height > 0) {

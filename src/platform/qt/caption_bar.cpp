@@ -37,7 +37,7 @@ bool CaptionBar::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-QWidget* OwnCaptionOf(QWidget* window)
+QWidget* CaptionOf(QWidget* window)
 {
     for (QObject* child : window->children())
         if (auto* caption = dynamic_cast<CaptionBar*>(child))

@@ -145,7 +145,7 @@ bool DialogWindow::event(QEvent* event)
 // The window's edge, where it has no frame but its own title bar.
 void DialogWindow::paintEvent(QPaintEvent*)
 {
-    if (!caption)
+    if (!CaptionOf(this))
         return;
     QPainter painter(this);
     FillFrame(painter, rect(), palette().color(QPalette::Dark), 0, 0);
@@ -200,7 +200,7 @@ QWidget* WidgetOf(HWND window)
 QWidget* CaptionOf(HWND dialog)
 {
     auto entry = g_windows.Find(dialog);
-    return entry && entry->widget == entry->dialog ? entry->dialog->caption : nullptr;
+    return entry && entry->widget == entry->dialog ? CaptionOf(entry->dialog) : nullptr;
 }
 
 HWND CurrentDialog()

@@ -31,12 +31,10 @@ QIcon ProgramIcon();
 
 QWidget* WidgetOf(HWND window);
 
-// The title bar the dialog draws itself where the platform leaves the frame
-// to it (Wayland), or null.
+// The title bar a dialog or a box draws itself where the platform leaves the
+// frame to it (Wayland), or null.
 QWidget* CaptionOf(HWND dialog);
-
-// The title bar a window (a dialog or a box) draws itself, or null.
-QWidget* OwnCaptionOf(QWidget* window);
+QWidget* CaptionOf(QWidget* window);
 
 // The dialog that DialogBoxParamA is running now, or null.
 HWND CurrentDialog();

@@ -17,7 +17,6 @@
 namespace qtbackend {
 
 class DialogWindow;
-class CaptionBar;
 
 struct WindowEntry {
     QWidget* widget;
@@ -56,8 +55,7 @@ public:
     bool ended = false;
     QEventLoop modalLoop;
 
-    bool centreOnScreen = false;    // DS_CENTER
-    CaptionBar* caption = nullptr;  // the dialog's own title bar, where it draws one
+    bool centreOnScreen = false;  // DS_CENTER
 
     INT_PTR Send(UINT message, WPARAM wParam, LPARAM lParam);
     void CentreOnScreen();
@@ -138,6 +136,10 @@ void BuildDialog(DialogWindow& window, const DialogTemplate& dialog);
 // The text of a control (an edit's contents, a button's or label's text, a
 // group box's title), or a window's title.
 QString ControlText(QWidget* widget);
+
+// The text of an "A" call, in code page 1252 (the ANSI code page of an
+// English Windows), as Unicode.
+QString FromAnsi(const char* text);
 
 // Makes the accessible tree of template dialogs read as on Windows.
 void InstallDialogAccessibility();

@@ -202,10 +202,10 @@ int AddOwnCaption(DialogWindow& window, QSize client)
     // Without the title hints, which make Qt keep its own frame.
     window.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     window.resize(client);
-    window.caption = new CaptionBar(&window);
-    window.setMinimumSize(client + QSize(0, window.caption->height()));
+    int captionHeight = (new CaptionBar(&window))->height();
+    window.setMinimumSize(client + QSize(0, captionHeight));
     window.resize(window.minimumSize());
-    return window.caption->height();
+    return captionHeight;
 }
 
 }  // namespace

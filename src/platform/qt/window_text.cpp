@@ -53,7 +53,9 @@ char ToCp1252(char16_t character)
     return '?';
 }
 
-QString FromCp1252(const char* text)
+}  // namespace
+
+QString qtbackend::FromAnsi(const char* text)
 {
     QString wide;
     for (; *text; ++text) {
@@ -62,6 +64,8 @@ QString FromCp1252(const char* text)
     }
     return wide;
 }
+
+namespace {
 
 QByteArray WindowText(QWidget* widget)
 {
@@ -84,7 +88,7 @@ BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text)
     QWidget* widget = WidgetFor(window);
     if (!widget)
         return FALSE;
-    QString value = FromCp1252(text ? text : "");
+    QString value = qtbackend::FromAnsi(text ? text : "");
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(value);
         edit->setCursorPosition(0);  // a long text shows its start, as a fresh edit does
