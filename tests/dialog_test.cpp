@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
@@ -714,25 +715,56 @@ TEST(Dialog, NoticeWithoutAStartReadingShowsZeroSeconds)
     });
 }
 
+std::vector<WORD> CommandsSeen()
+{
+    std::vector<WORD> commands;
+    for (const Seen& seen : g_seen)
+        if (seen.message == WM_COMMAND)
+            commands.push_back(LOWORD(seen.wParam));
+    return commands;
+}
+
 TEST(Dialog, EscapeAndEnterDoNothing)
 {
     INT_PTR result = RunDialog([](HWND dialog) {
         QWidget* number = Widget(dialog, IDC_NUMBER);
         number->setFocus();
-        QTest::keyClick(number, Qt::Key_Escape);
         QTest::keyClick(number, Qt::Key_Return);
         QTest::keyClick(Widget(dialog, IDC_PI_DIGITS), Qt::Key_Enter, Qt::KeypadModifier);
         QTest::qWait(50);
         EXPECT_FALSE(qtbackend::DialogEnded(dialog));
         EXPECT_EQ(Text(dialog, IDC_STATUS), "Ready");
         EXPECT_EQ(Text(dialog, IDC_NUMBER), "28156293808444714733245429");
-        std::vector<WORD> commands;
-        for (const Seen& seen : g_seen)
-            if (seen.message == WM_COMMAND)
-                commands.push_back(LOWORD(seen.wParam));
-        EXPECT_EQ(commands, (std::vector<WORD>{IDCANCEL, IDOK, IDOK}));
+        EXPECT_EQ(CommandsSeen(), (std::vector<WORD>{IDOK, IDOK}));
     });
     EXPECT_EQ(result, kLeftOpen);
+}
+
+// Escape is the dialog's IDCANCEL, which the procedure ignores, on every
+// control but the multi-line digits field: that edit takes the key itself
+// and posts WM_CLOSE to its dialog, which ends it as the close box does.
+TEST(Dialog, EscapeClosesTheDialogFromTheDigitsFieldAlone)
+{
+    const int tabStops[] = {IDC_EXIT,         IDC_NUMBER,       IDC_FACTOR,
+                            IDC_FACTOR_FOUND, IDC_STATUS,       IDC_MPFR_VERSION,
+                            IDC_MPIR_VERSION, IDC_GMP_VERSION,  IDC_CALCULATE,
+                            IDC_TIME,         IDC_PI_DIGITS};
+    for (int id : tabStops) {
+        SCOPED_TRACE(id);
+        bool closes = id == IDC_PI_DIGITS;
+        INT_PTR result = RunDialog([id, closes](HWND dialog) {
+            QWidget* control = Widget(dialog, id);
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_Escape);
+            if (closes) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return qtbackend::DialogEnded(dialog); }, 5000));
+            }
+            QCoreApplication::sendPostedEvents();  // a WM_CLOSE posted by mistake arrives now
+            EXPECT_EQ(CommandsSeen(), closes ? std::vector<WORD>{} : std::vector<WORD>{IDCANCEL});
+            EXPECT_EQ(CountSeen(WM_CLOSE), closes ? 1 : 0);
+        });
+        EXPECT_EQ(result, closes ? IDOK : kLeftOpen);
+    }
 }
 
 TEST(Dialog, ExitCloseBoxAndAltF4EndWithIdok)
@@ -850,6 +882,42 @@ TEST(Dialog, TabVisitsEditsAndButtonsInTemplateOrder)
                             Qt::Key_Tab);
             EXPECT_EQ(QApplication::focusWidget(), Widget(dialog, id)) << "expected " << id;
         }
+    });
+}
+
+// As under Wine: the focus is drawn from the start, and the push button that
+// has it is the default one and looks it; with the focus in a field, no button is.
+TEST(Dialog, TheFocusShowsFromTheStartAndItsButtonIsTheDefault)
+{
+    RunDialog([](HWND dialog) {
+        QWidget* window = qtbackend::WidgetOf(dialog);
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntilActive(window));
+        auto* exit = qobject_cast<QPushButton*>(Widget(dialog, IDC_EXIT));
+        auto* factor = qobject_cast<QPushButton*>(Widget(dialog, IDC_FACTOR));
+        ASSERT_EQ(QApplication::focusWidget(), exit);
+        EXPECT_TRUE(exit->isDefault());
+        QStyleOptionButton drawnAs;
+        drawnAs.initFrom(exit);  // what the style draws the button from
+        EXPECT_TRUE(drawnAs.state & QStyle::State_HasFocus);
+        EXPECT_TRUE(drawnAs.state & QStyle::State_KeyboardFocusChange) << "the focus is not drawn";
+        QImage focused = exit->grab().toImage();
+
+        Widget(dialog, IDC_NUMBER)->setFocus(Qt::OtherFocusReason);
+        EXPECT_FALSE(exit->isDefault());
+        EXPECT_FALSE(factor->isDefault());
+        EXPECT_NE(exit->grab().toImage(), focused) << "the focus on Exit did not show";
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), factor);
+        EXPECT_TRUE(factor->isDefault());
+        EXPECT_FALSE(exit->isDefault());
+
+        QWidget* number = Widget(dialog, IDC_NUMBER);
+        Click(dialog, IDC_NUMBER);
+        ASSERT_EQ(QApplication::focusWidget(), number);
+        drawnAs.initFrom(number);
+        EXPECT_TRUE(drawnAs.state & QStyle::State_KeyboardFocusChange) << "a click hid the focus";
     });
 }
 

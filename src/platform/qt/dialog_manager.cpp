@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
@@ -164,6 +165,15 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && HandleDialogKey(static_cast<QKeyEvent*>(event)))
         return true;
+    // The focus is drawn however it came, not only once a key has moved it
+    // (Qt forgets that on any other focus change, just before this event).
+    if (event->type() == QEvent::FocusIn)
+        setAttribute(Qt::WA_KeyboardFocusChange);
+    // A push button with the focus is the default one and is drawn as one;
+    // the template names no default button to fall back on.
+    if (auto* button = qobject_cast<QPushButton*>(watched);
+        button && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        button->setDefault(event->type() == QEvent::FocusIn);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -176,7 +186,11 @@ bool DialogWindow::HandleDialogKey(QKeyEvent* key)
     if (key->modifiers() & ~Qt::KeypadModifier)
         return false;
     if (key->key() == Qt::Key_Escape) {
-        SendCommand(IDCANCEL, nullptr);
+        // A multi-line edit takes Escape itself and asks its dialog to close.
+        if (qobject_cast<QPlainTextEdit*>(focusWidget()))
+            PostMessageA(handle, WM_CLOSE, 0, 0);
+        else
+            SendCommand(IDCANCEL, nullptr);
         return true;
     }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
