@@ -36,6 +36,7 @@ without_recommends=(
   autopkgtest                         # the installed package's own test (debian/tests), in that root
   reprotest disorderfs faketime locales-all  # Debian's rebuild with its default variations
   orca                                # the screen reader the dialog is read with (speech off)
+  fluxbox                             # a second window manager, one that honours the frame's Motif hints
 )
 
 missing() {  # missing PACKAGE...: those not installed

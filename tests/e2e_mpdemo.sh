@@ -6,7 +6,8 @@
 # and exits with 1; when the display goes away under running workers, it
 # ends without a memory error (this test runs in the sanitizer build too).
 # Without a session bus it starts no dbus-launch.
-# Under openbox, its whole frame is centred on the screen.
+# Under openbox, its whole frame is centred on the screen; under openbox and
+# fluxbox the frame offers what the hints allow, as far as each honours them.
 # Usage: e2e_mpdemo.sh [EMULATOR...] PATH_TO_MPDEMO
 set -euo pipefail
 mpdemo=("$@")  # the program, after the emulator of a cross build
@@ -127,14 +128,38 @@ else
   echo "ok: no thread to be had gives one line and exit code 1"
 fi
 
+start_wm() {  # COMMAND...: a window manager, once it has taken the screen
+  "$@" >/dev/null 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "$1 did not start"
+}
+stop_wm() {
+  kill "$wm_pid"
+  wait "$wm_pid" 2>/dev/null || true
+  xprop -root -remove _NET_SUPPORTING_WM_CHECK
+}
+
+# What the frame offers, once the window manager has said: the actions of
+# _NET_WM_ALLOWED_ACTIONS without their prefix, one line.
+allowed_actions() {
+  local actions=
+  for _ in $(seq 100); do
+    actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | sed -n 's/.* = //p')
+    [[ -n $actions ]] && break
+    sleep 0.1
+  done
+  sed -E 's/_(NET|OB)_WM_ACTION_//g; s/,//g' <<<"$actions"
+}
+offers() {  # ACTION: whether $actions holds it
+  [[ " $actions " == *" $1 "* ]]
+}
+
 # Under a window manager the whole frame, title bar included, is centred.
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+start_wm openbox
 start_dialog "${mpdemo[@]}"
 frame_centred() {  # the frame is known, and centred
   read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS |
@@ -148,11 +173,33 @@ frame_centred() {  # the frame is known, and centred
 for _ in $(seq 100); do frame_centred && break; sleep 0.1; done
 [[ -n ${bottom:-} ]] || fail "openbox gave the window no frame"
 frame_centred || fail "frame at $frame_x,$frame_y, centred would be $want_x,$want_y"
+echo "ok: under openbox the frame is centred on the screen"
+# openbox lets no Motif hint take minimise away (its own rule for every normal
+# window and dialog), and offers full screen to every dialog; it honours the
+# fixed size: no resizing, no maximising.
+actions=$(allowed_actions)
+offers CLOSE || fail "openbox offers no close: $actions"
+for action in RESIZE MAXIMIZE_HORZ MAXIMIZE_VERT; do
+  ! offers $action || fail "openbox offers $action: $actions"
+done
 click $EXIT_BUTTON
 expect_exit_zero
-kill "$wm_pid"
-wait "$wm_pid" 2>/dev/null || true
-echo "ok: under openbox the frame is centred on the screen"
+stop_wm
+echo "ok: under openbox the frame offers neither resizing nor maximising"
+
+# fluxbox honours the Motif hints: the frame offers to close and move the
+# dialog, and nothing that changes its size or hides it.
+start_wm fluxbox
+start_dialog "${mpdemo[@]}"
+actions=$(allowed_actions)
+offers CLOSE || fail "fluxbox offers no close: $actions"
+for action in MINIMIZE MAXIMIZE_HORZ MAXIMIZE_VERT FULLSCREEN RESIZE; do
+  ! offers $action || fail "fluxbox offers $action: $actions"
+done
+click $EXIT_BUTTON
+expect_exit_zero
+stop_wm
+echo "ok: under fluxbox the frame offers close and move alone ($actions)"
 
 # The display goes away while workers run.
 start_dialog "${mpdemo[@]}"
