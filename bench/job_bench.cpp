@@ -1,5 +1,6 @@
 // The jobs against their cost floors: the same library calls in a bare loop,
 // with machine-word counters and nothing around them.
+#include "frontend/factor_run.h"
 #include "jobs/factor_job.h"
 #include "jobs/jobs.h"
 #include "jobs/pi_job.h"
@@ -93,19 +94,20 @@ void BareBrentSearch(const char* numberText, mpz_t g)
                difference, draw, nullptr);
 }
 
+// The job as Factor runs it: a worker thread, its notice, its divisor.
 void FactorJob(benchmark::State& state)
 {
     const char* number = kSemiprimes[state.range(0)];
     HWND window = console::CreateMessageWindow();
+    std::string divisor;
     for (auto _ : state) {
-        FindFactorPollardRho(window, number);
-        UINT message;
-        if (!console::PeekMessage(window, message))
-            state.SkipWithError("no notice");
+        FactorRun run = RunFactorJob(window, number, console::WaitForMessageUntil);
+        if (run.end != FactorEnd::Divisor)
+            state.SkipWithError("no divisor");
+        divisor = run.divisor;
     }
     console::DestroyMessageWindow(window);
-    std::lock_guard<std::mutex> guard(g_factorTextLock);
-    state.SetLabel(std::string(number) + " -> " + g_factorText);
+    state.SetLabel(std::string(number) + " -> " + divisor);
 }
 
 template <bool wordCounters>
@@ -172,7 +174,7 @@ void PiFloor(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(FactorJob)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(FactorJob)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 BENCHMARK(FactorFloor<false>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(FactorFloor<true>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(PiJob)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -17,7 +17,7 @@ fi
 build-bench/bench/job_bench
 build-bench/bench/cli_process_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true
-source scripts/xvfb-dialog.sh
+source tests/lib/xvfb-dialog.sh
 start_xvfb
 export XDG_RUNTIME_DIR=$xd_work
 build-bench/bench/startup_bench 30 build-bench/mpdemo build-bench/bench/bare_dialog

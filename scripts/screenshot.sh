@@ -17,8 +17,8 @@ MPDEMO_WRITE_PICTURE=$PWD/docs/screenshot.png QT_QPA_PLATFORM=offscreen \
   build/tests/dialog_tests --gtest_filter=Dialog.LooksAsTheReadmePictureShows --gtest_brief=1
 echo docs/screenshot.png
 
-source scripts/xvfb-dialog.sh
-source scripts/wine-session.sh
+source tests/lib/xvfb-dialog.sh
+source tests/lib/wine-session.sh
 start_wine
 start_dialog "$wine" build-windows/mpdemo.exe
 sleep 1  # Wine takes the first click only once the window is settled

@@ -4,8 +4,8 @@
 # imports. The Wine prefix lives in the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/xvfb-dialog.sh
-source scripts/wine-session.sh
+source tests/lib/xvfb-dialog.sh
+source tests/lib/wine-session.sh
 
 start_wine
 ctest --test-dir build-windows --output-on-failure "$@"

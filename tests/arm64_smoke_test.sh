@@ -7,7 +7,7 @@
 set -euo pipefail
 amd64_deb=$1 arm64_deb=$2; shift 2
 qemu=("$@")
-source "$(dirname "$0")/../scripts/xvfb-dialog.sh"
+source "$(dirname "$0")/lib/xvfb-dialog.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"; xd_cleanup' EXIT
 fail() { echo "FAIL: $*"; exit 1; }

@@ -7,7 +7,7 @@
 # XDG_RUNTIME_DIR=DIR dbus-run-session -- e2e_accessible.sh PATH_TO_MPDEMO
 set -euo pipefail
 mpdemo=("$@")  # the program, after the emulator of a cross build
-source "$(dirname "$0")/../scripts/xvfb-dialog.sh"
+source "$(dirname "$0")/lib/xvfb-dialog.sh"
 
 start_xvfb
 start_accessibility

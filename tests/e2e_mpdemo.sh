@@ -11,7 +11,7 @@
 # Usage: e2e_mpdemo.sh [EMULATOR...] PATH_TO_MPDEMO
 set -euo pipefail
 mpdemo=("$@")  # the program, after the emulator of a cross build
-source "$(dirname "$0")/../scripts/xvfb-dialog.sh"
+source "$(dirname "$0")/lib/xvfb-dialog.sh"
 fail() { echo "FAIL: $*"; cat "$xd_work/out" 2>/dev/null; exit 1; }
 
 start_xvfb

@@ -10,7 +10,7 @@
 set -euo pipefail
 mpdemo=("$@")  # the program, after the emulator of a cross build
 here=$(dirname "$0")
-source "$here/../scripts/xvfb-dialog.sh"
+source "$here/lib/xvfb-dialog.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 
 start_xvfb

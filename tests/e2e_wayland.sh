@@ -8,7 +8,7 @@
 # XDG_RUNTIME_DIR=DIR dbus-run-session -- e2e_wayland.sh PATH_TO_MPDEMO
 set -euo pipefail
 mpdemo=("$@")  # the program, after the emulator of a cross build
-source "$(dirname "$0")/../scripts/xvfb-dialog.sh"
+source "$(dirname "$0")/lib/xvfb-dialog.sh"
 # weston's seat takes the keys of the virtual display, where its output is.
 compositor_key() { xdotool key "$1"; }
 

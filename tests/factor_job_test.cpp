@@ -1,3 +1,4 @@
+#include "frontend/factor_run.h"
 #include "job_harness.h"
 #include "jobs/factor_job.h"
 #include "jobs/jobs.h"
@@ -31,20 +32,22 @@ void SetFactorText(const char* text)
     std::strcpy(g_factorText, text);
 }
 
-// Runs the job on this thread and collects what it left behind.
-JobOutcome RunFactorJob(const std::string& text)
+// Runs the job as the dialog does, on a worker, and collects what it left
+// behind once the worker has ended.
+JobOutcome RunJob(const std::string& text)
 {
     TakeMessageBoxes();
     HWND window = CreateNoticeWindow();
-    FindFactorPollardRho(window, text.c_str());
+    FactorRun run = RunFactorJob(window, text.c_str(), WaitForNotice);
+    EXPECT_NE(run.end, FactorEnd::NotStarted);
     JobOutcome outcome;
-    for (UINT message; TakeNotice(window, message);) {
-        EXPECT_EQ(message, WM_FACTOR_DONE);
-        ++outcome.notices;
-    }
+    outcome.notices = (run.end == FactorEnd::Divisor) + LateNotices(window);
     DestroyNoticeWindow(window);
     std::lock_guard<std::mutex> guard(g_factorTextLock);
     outcome.factorText = g_factorText;
+    if (run.end == FactorEnd::Divisor) {
+        EXPECT_EQ(run.divisor, outcome.factorText);
+    }
     outcome.boxes = TakeMessageBoxes();
     return outcome;
 }
@@ -71,7 +74,7 @@ TEST(FactorJob, YieldsTheReferenceDivisorOfEachCase)
     // Includes numbers whose search needs several attempts or the backtrack.
     for (const FactorCase& row : ReadFactorCases()) {
         SCOPED_TRACE(row.number);
-        JobOutcome outcome = RunFactorJob(row.number);
+        JobOutcome outcome = RunJob(row.number);
         EXPECT_EQ(outcome.notices, 1);
         EXPECT_TRUE(outcome.boxes.empty());
         EXPECT_EQ(outcome.factorText, row.divisor);
@@ -88,7 +91,7 @@ TEST(FactorJob, ResultIsAProperDivisorInPlainDigits)
     // clang-format on
     for (const char* number : numbers) {
         SCOPED_TRACE(number);
-        JobOutcome outcome = RunFactorJob(number);
+        JobOutcome outcome = RunJob(number);
         EXPECT_EQ(outcome.notices, 1);
         ExpectProperDivisorText(number, outcome.factorText);
     }
@@ -97,24 +100,24 @@ TEST(FactorJob, ResultIsAProperDivisorInPlainDigits)
 TEST(FactorJob, SameNumberInAnyAcceptedSpellingGivesTheSameFactor)
 {
     // A short search (1000000007 * 1000000009): the spellings are the point.
-    const std::string expected = RunFactorJob("1000000016000000063").factorText;
+    const std::string expected = RunJob("1000000016000000063").factorText;
     const char* spellings[] = {"1000000016000000063", "   1000000016000000063",
                                "1000000016000000063   ", "10000 00016 00000 0063",
                                "\t001000000016000000063"};
     for (const char* spelling : spellings) {
         SCOPED_TRACE(spelling);
-        EXPECT_EQ(RunFactorJob(spelling).factorText, expected);
+        EXPECT_EQ(RunJob(spelling).factorText, expected);
     }
     // The search runs on the magnitude, so the sign changes nothing.
-    EXPECT_EQ(RunFactorJob("-15").factorText, RunFactorJob("15").factorText);
-    EXPECT_EQ(RunFactorJob("00015").factorText, RunFactorJob("15").factorText);
+    EXPECT_EQ(RunJob("-15").factorText, RunJob("15").factorText);
+    EXPECT_EQ(RunJob("00015").factorText, RunJob("15").factorText);
 }
 
 TEST(FactorJob, LongestAcceptedNumberFitsTheSlot)
 {
     std::string number = "1" + std::string(125, '0') + "1";  // 10^126 + 1, 127 digits
     ASSERT_EQ(number.size(), 127u);
-    JobOutcome outcome = RunFactorJob(number);
+    JobOutcome outcome = RunJob(number);
     EXPECT_EQ(outcome.notices, 1);
     ExpectProperDivisorText(number, outcome.factorText);
 
@@ -125,7 +128,7 @@ TEST(FactorJob, LongestAcceptedNumberFitsTheSlot)
     });
     ASSERT_NE(longest, cases.end());
     SetFactorText(std::string(kFactorTextSize - 1, '9').c_str());
-    outcome = RunFactorJob(longest->number);
+    outcome = RunJob(longest->number);
     EXPECT_EQ(outcome.notices, 1);
     EXPECT_EQ(outcome.factorText, longest->divisor);
     std::lock_guard<std::mutex> guard(g_factorTextLock);
@@ -155,7 +158,7 @@ TEST(FactorJob, RandomCompositesGiveProperDivisors)
                                          std::string("000") + digits, std::string("  ") + digits};
         const std::string& text = spellings[pick(random)];
         SCOPED_TRACE(text);
-        JobOutcome outcome = RunFactorJob(text);
+        JobOutcome outcome = RunJob(text);
         ASSERT_EQ(outcome.notices, 1);
         ASSERT_TRUE(outcome.boxes.empty()) << outcome.boxes[0].text;
         ExpectProperDivisorText(text, outcome.factorText);
@@ -187,7 +190,7 @@ TEST(FactorJob, RefusedInputShowsOneBoxAndKeepsThePreviousFactor)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("text \"") + c.text + "\"");
         SetFactorText("777");
-        JobOutcome outcome = RunFactorJob(c.text);
+        JobOutcome outcome = RunJob(c.text);
         EXPECT_EQ(outcome.notices, 0);
         EXPECT_EQ(outcome.factorText, "777");
         ASSERT_EQ(outcome.boxes.size(), 1u);
@@ -200,7 +203,7 @@ TEST(FactorJob, RefusedInputShowsOneBoxAndKeepsThePreviousFactor)
 TEST(FactorJob, ShorterFactorLeavesNoTailOfTheLongerOne)
 {
     SetFactorText("123456789012345678901234567890");
-    JobOutcome outcome = RunFactorJob("15");
+    JobOutcome outcome = RunJob("15");
     EXPECT_TRUE(outcome.factorText == "3" || outcome.factorText == "5") << outcome.factorText;
     std::lock_guard<std::mutex> guard(g_factorTextLock);
     for (std::size_t i = outcome.factorText.size(); i < sizeof g_factorText; ++i)

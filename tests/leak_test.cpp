@@ -1,5 +1,5 @@
 // Under LeakSanitizer: nothing a job allocates outlives it.
-#include "jobs/factor_job.h"
+#include "frontend/factor_run.h"
 #include "jobs/pi_job.h"
 #include "platform/console/console_backend.h"
 
@@ -15,11 +15,12 @@ TEST(Leaks, JobsReleaseEverythingTheyAllocate)
 {
 #if defined(__SANITIZE_ADDRESS__)
     HWND window = console::CreateMessageWindow();
-    FindFactorPollardRho(window, "28156293808444714733245429");
-    FindFactorPollardRho(window, "not a number");
-    FindFactorPollardRho(window, "97");
-    auto* request = new FactorRequest{window, "12345"};
-    FactorThreadProc(request);  // releases the request
+    // Each on a worker that owns and releases its request; the last wait
+    // returns once no worker runs.
+    for (const char* number : {"28156293808444714733245429", "not a number", "97", "12345"})
+        RunFactorJob(window, number, console::WaitForMessageUntil);
+    for (UINT message; console::WaitForMessage(window, message);) {
+    }
     CalculatePiDigits(window);
     console::DestroyMessageWindow(window);
     console::TakeMessageBoxes();

@@ -3,7 +3,7 @@
 # a virtual X display, for a seat with a keyboard and a pointer):
 # on_weston.sh COMMAND [ARGUMENT...]. Exits with the command's code.
 set -euo pipefail
-source "$(dirname "$0")/../scripts/xvfb-dialog.sh"
+source "$(dirname "$0")/lib/xvfb-dialog.sh"
 start_xvfb
 start_weston
 code=0

@@ -1,18 +1,21 @@
 // Reading mpdemo-cli's command line.
 #include "cli/command_line.h"
 
+#include "texts.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
-// What --help prints.
-const char* const kUsage =
+// What --help prints; %s is the default number.
+constexpr const char* kUsageFormat =
     "Usage: mpdemo-cli [OPTION]... COMMAND\n"
     "Runs the jobs of the MPIR and MPFR tests dialog in a terminal.\n"
     "\n"
     "Commands:\n"
     "  versions         the library versions\n"
     "  factor [TEXT]    a non-trivial divisor of TEXT\n"
-    "                   (default 28156293808444714733245429)\n"
+    "                   (default %s)\n"
     "  pi               the 498 digits of the integer part of pi^1000\n"
     "\n"
     "Options:\n"
@@ -28,6 +31,11 @@ const char* const kUsage =
     "A wrong command line prints nothing on standard output, with --json too.\n"
     "Exit status: 0 on success, 1 when the job fails, 2 for a wrong command line,\n"
     "124 when --timeout runs out.\n";
+
+void PrintUsage()
+{
+    std::printf(kUsageFormat, kDefaultNumberText);
+}
 
 namespace {
 

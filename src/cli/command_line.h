@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-extern const char* const kUsage;
+void PrintUsage();  // what --help prints, on standard output
 
 // The options of a run, and its command with its TEXT.
 struct Options {

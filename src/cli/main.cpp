@@ -1,7 +1,7 @@
 // mpdemo-cli: the dialog's jobs from a terminal, on the console backend.
 #include "cli/command_line.h"
 #include "frontend/elapsed_time.h"
-#include "frontend/factor_worker.h"
+#include "frontend/factor_run.h"
 #include "jobs/jobs.h"
 #include "jobs/pi_job.h"
 #include "platform/console/console_backend.h"
@@ -48,28 +48,23 @@ bool StderrIsATerminal()
 // "Working... 12 s" on one line of a terminal while a job runs; erased when done.
 class SignOfLife {
 public:
-    explicit SignOfLife(Clock::time_point start) : start_(start), enabled_(StderrIsATerminal()) {}
     ~SignOfLife()
     {
         if (shown_)
             std::fputs("\r\033[K", stderr);
     }
-    Clock::time_point NextUpdate() const { return start_ + std::chrono::seconds(seconds_ + 1); }
-    void Update()
+    void Show(int seconds)
     {
-        ++seconds_;
         if (!enabled_)
             return;
-        std::fprintf(stderr, "\rWorking... %d s", seconds_);
+        std::fprintf(stderr, "\rWorking... %d s", seconds);
         std::fflush(stderr);
         shown_ = true;
     }
 
 private:
-    Clock::time_point start_;
-    bool enabled_;
+    bool enabled_ = StderrIsATerminal();
     bool shown_ = false;
-    int seconds_ = 0;
 };
 
 std::string LastBoxText()
@@ -78,51 +73,33 @@ std::string LastBoxText()
     return boxes.empty() ? std::string() : boxes.back().text;
 }
 
-// One factor job, started as the dialog starts it; the notice ends the wait,
-// and without one the job has shown its error box (on standard error).
+// One factor job, started as the dialog starts it; without a divisor the job
+// has shown its error box (on standard error).
 Outcome FactorOnce(const std::string& numberText, const Options& options)
 {
-    Outcome outcome;
-    HWND window = console::CreateMessageWindow();
-    if (!StartFactorWorker(window, numberText.c_str())) {
-        console::DestroyMessageWindow(window);
-        return {1, "", {}, "Cannot start the factor thread"};
-    }
-    Clock::time_point start = Clock::now();
-    std::optional<Clock::time_point> giveUp;
+    FactorRunLimits limits;
     if (options.timeout)
-        giveUp = start + std::chrono::duration_cast<Clock::duration>(
-                             std::chrono::duration<double>(*options.timeout));
-    SignOfLife signOfLife(start);
-    UINT message = 0;
-    console::WaitResult waited;
-    for (;;) {
-        Clock::time_point until = signOfLife.NextUpdate();
-        if (giveUp)
-            until = std::min(until, *giveUp);
-        waited = console::WaitForMessageUntil(window, message, until);
-        if (waited != console::WaitResult::TimedOut)
-            break;
-        if (giveUp && Clock::now() >= *giveUp)
-            return {kTimedOut, "", {}, "No divisor found within " + options.timeoutText + " s"};
-        signOfLife.Update();
-    }
-    bool divisorCame = waited == console::WaitResult::Message && message == WM_FACTOR_DONE;
-    // A divisor that comes after the deadline is too late, however close.
-    if (divisorCame && giveUp && Clock::now() >= *giveUp)
+        limits.giveUpAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(*options.timeout));
+    SignOfLife signOfLife;
+    limits.eachSecond = [&](int seconds) { signOfLife.Show(seconds); };
+    HWND window = console::CreateMessageWindow();
+    FactorRun run = RunFactorJob(window, numberText.c_str(), console::WaitForMessageUntil, limits);
+    if (run.end == FactorEnd::TimedOut)
         return {kTimedOut, "", {}, "No divisor found within " + options.timeoutText + " s"};
-    if (divisorCame) {
-        g_counterEnd = ReadPerformanceCounter();
-        outcome.seconds.push_back(ElapsedSeconds());
-        std::lock_guard<std::mutex> guard(g_factorTextLock);
-        outcome.result = g_factorText;
-    } else {
-        outcome.exitCode = 1;
-        outcome.error = LastBoxText();
-        outcome.errorShown = true;
+    Outcome outcome;
+    switch (run.end) {
+    case FactorEnd::Divisor:
+        outcome = {0, run.divisor, {run.seconds}, "", false};
+        break;
+    case FactorEnd::Box:
+        outcome = {1, "", {}, LastBoxText(), true};
+        break;
+    default:
+        outcome = {1, "", {}, "Cannot start the factor thread", false};
     }
     // Let the worker finish its clean-up before the next run or the end.
-    while (console::WaitForMessage(window, message)) {
+    for (UINT message; console::WaitForMessage(window, message);) {
     }
     console::DestroyMessageWindow(window);
     return outcome;
@@ -274,13 +251,13 @@ int CommandLineError(const std::string& what)
 int RunCommand(int argc, char** argv)
 {
     if (argc == 2 && std::string_view(argv[1]) == "help") {
-        std::fputs(kUsage, stdout);
+        PrintUsage();
         return 0;
     }
     CommandLine line = ParseCommandLine(argc, argv);
     switch (line.ask) {
     case CommandLine::Ask::kHelp:
-        std::fputs(kUsage, stdout);
+        PrintUsage();
         return 0;
     case CommandLine::Ask::kVersion:
         return ShowVersion();

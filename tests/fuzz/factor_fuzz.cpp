@@ -4,7 +4,7 @@
 // names 0, 1 or -1); a prime is reported as one; nothing crashes.
 // Numbers without a prime factor below kSmallFactorBound are judged but not
 // searched, since the search may take a very long time on them.
-#include "jobs/factor_job.h"
+#include "frontend/factor_run.h"
 #include "jobs/jobs.h"
 #include "platform/console/console_backend.h"
 #include "texts.h"
@@ -65,20 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     console::TakeMessageBoxes();
     HWND window = console::CreateMessageWindow();
-    FindFactorPollardRho(window, text.c_str());
-    UINT message;
-    bool notice = console::PeekMessage(window, message) && message == WM_FACTOR_DONE;
+    FactorRun run = RunFactorJob(window, text.c_str(), console::WaitForMessageUntil);
+    for (UINT message; console::WaitForMessage(window, message);)
+        Fail(text, "a second notice");
     console::DestroyMessageWindow(window);
+    bool notice = run.end == FactorEnd::Divisor;
     std::vector<console::MessageBoxRecord> boxes = console::TakeMessageBoxes();
 
     if (expected == Expected::Divisor) {
         if (!notice || !boxes.empty())
             Fail(text, "no divisor for a composite");
-        std::string divisor;
-        {
-            std::lock_guard<std::mutex> guard(g_factorTextLock);
-            divisor = g_factorText;
-        }
+        const std::string& divisor = run.divisor;
         mpz_t d;
         if (mpz_init_set_str(d, divisor.c_str(), 10) != 0 || divisor[0] == '0' ||
             divisor.find_first_not_of("0123456789") != std::string::npos)

@@ -73,6 +73,12 @@ void StartBoxWatcher()
     (void)watcher;
 }
 
+bool BoxesRecorded()
+{
+    std::lock_guard<std::mutex> guard(g_boxesLock);
+    return !g_boxes.empty();
+}
+
 }  // namespace
 
 HWND CreateNoticeWindow()
@@ -94,6 +100,30 @@ bool TakeNotice(HWND window, UINT& message)
         return false;
     message = posted.message;
     return true;
+}
+
+// A job that shows a box posts nothing: once its box is recorded, no notice
+// can come. Messages sent from the box to its owner are handled while waiting.
+NoticeWait WaitForNotice(HWND window, UINT& message, std::chrono::steady_clock::time_point until)
+{
+    for (;;) {
+        if (TakeNotice(window, message))
+            return NoticeWait::Notice;
+        if (BoxesRecorded())
+            return NoticeWait::NoMoreNotices;
+        if (std::chrono::steady_clock::now() >= until)
+            return NoticeWait::TimedOut;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+// Without a record of the workers, those already posted.
+int LateNotices(HWND window)
+{
+    int notices = 0;
+    for (UINT message; TakeNotice(window, message);)
+        ++notices;
+    return notices;
 }
 
 std::vector<BoxRecord> TakeMessageBoxes()

@@ -70,18 +70,18 @@ void DestroyMessageWindow(HWND window)
     g_state.windows.Remove(window);
 }
 
-WaitResult WaitForMessageUntil(HWND window, UINT& message,
+NoticeWait WaitForMessageUntil(HWND window, UINT& message,
                                std::chrono::steady_clock::time_point deadline)
 {
     auto queue = g_state.windows.Find(window);
     if (!queue)
-        return WaitResult::NoMoreMessages;
+        return NoticeWait::NoMoreNotices;
     std::unique_lock<std::mutex> guard(g_state.queuesLock);
     bool woken = g_state.queuesChanged.wait_until(guard, deadline,
                                                   [&] { return MessageOrNoneToCome(**queue); });
     if (!woken)
-        return WaitResult::TimedOut;
-    return TakeFront(**queue, message) ? WaitResult::Message : WaitResult::NoMoreMessages;
+        return NoticeWait::TimedOut;
+    return TakeFront(**queue, message) ? NoticeWait::Notice : NoticeWait::NoMoreNotices;
 }
 
 bool WaitForMessage(HWND window, UINT& message)

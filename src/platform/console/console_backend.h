@@ -2,6 +2,7 @@
 // message queue that a front end or a test creates, waits on and destroys.
 #pragma once
 
+#include "platform/notice_wait.h"
 #include "platform/win32.h"
 
 #include <chrono>
@@ -18,9 +19,8 @@ void DestroyMessageWindow(HWND window);
 // CreateThread is still running, so that no message can come any more.
 bool WaitForMessage(HWND window, UINT& message);
 
-enum class WaitResult { Message, NoMoreMessages, TimedOut };
-// The same, giving up at deadline.
-WaitResult WaitForMessageUntil(HWND window, UINT& message,
+// The same, giving up at deadline: a NoticeWaiter.
+NoticeWait WaitForMessageUntil(HWND window, UINT& message,
                                std::chrono::steady_clock::time_point deadline);
 
 // Takes the next message if one is queued, without waiting.

@@ -1,6 +1,6 @@
 # Wine on a virtual X display, in the prefix in build-windows/, for the
 # Windows program's tests and the screenshot tool. Source it after
-# scripts/xvfb-dialog.sh, then call start_wine; it sets $wine and ends Wine
+# tests/lib/xvfb-dialog.sh, then call start_wine; it sets $wine and ends Wine
 # and the display on exit.
 
 wine=/usr/lib/wine/wine64

@@ -4,7 +4,7 @@
 # After start_xvfb and start_dialog PATH: $window, $width, $height, $app_pid.
 
 xd_work=$(mktemp -d)
-xd_tests=$(dirname "${BASH_SOURCE[0]}")/../tests
+xd_tests=$(dirname "${BASH_SOURCE[0]}")/..
 xvfb_pid=
 weston_pid=
 app_pid=

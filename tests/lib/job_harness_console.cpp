@@ -17,6 +17,19 @@ bool TakeNotice(HWND window, UINT& message)
     return console::PeekMessage(window, message);
 }
 
+NoticeWait WaitForNotice(HWND window, UINT& message, std::chrono::steady_clock::time_point until)
+{
+    return console::WaitForMessageUntil(window, message, until);
+}
+
+int LateNotices(HWND window)
+{
+    int notices = 0;
+    for (UINT message; console::WaitForMessage(window, message);)
+        ++notices;
+    return notices;
+}
+
 std::vector<BoxRecord> TakeMessageBoxes()
 {
     std::vector<BoxRecord> boxes;

@@ -1,0 +1,328 @@
+// The dialog as a screen reader meets it on the Qt backend: names, relations,
+// order, text queries at any offset, presses and the announcement of a job's end.
+#include "dialog_harness.h"
+#include "jobs/jobs.h"
+#include "platform/qt/qt_backend.h"
+#include "resource.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QTest>
+
+#include <chrono>
+#include <climits>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+// As Windows names them: by the label before the field, or else by the group
+// box it lies in. Only the number field can be edited.
+TEST(Dialog, EachFieldIsNamedAsOnWindowsAndOnlyTheNumberIsEditable)
+{
+    RunDialog([](HWND dialog) {
+        const std::tuple<int, const char*, bool> fields[] = {
+            {IDC_NUMBER, "Number to factor:", true},
+            {IDC_FACTOR_FOUND, "Factor Found:", false},
+            {IDC_STATUS, "Status:", false},
+            {IDC_MPFR_VERSION, "MPFR Version:", false},
+            {IDC_MPIR_VERSION, "MPIR Version:", false},
+            {IDC_GMP_VERSION, "GMP Compatible Version:", false},
+            {IDC_PI_DIGITS, "PI^1000 (Taken from \"Many Digits\" Friendly Competition)", false},
+            {IDC_TIME, "Time (s):", false}};
+        for (const auto& [id, name, editable] : fields) {
+            QAccessibleInterface* field = QAccessible::queryAccessibleInterface(Widget(dialog, id));
+            ASSERT_NE(field, nullptr) << id;
+            EXPECT_EQ(field->role(), QAccessible::EditableText) << id;
+            EXPECT_EQ(field->text(QAccessible::Name).toStdString(), name) << id;
+            EXPECT_EQ(field->state().editable, editable) << id;
+            EXPECT_EQ(field->state().readOnly, !editable) << id;
+            QAccessibleTextInterface* text = field->textInterface();
+            ASSERT_NE(text, nullptr) << id;
+            EXPECT_EQ(text->text(0, text->characterCount()).toStdString(), Text(dialog, id)) << id;
+        }
+    });
+}
+
+// Each label and the field it names are related both ways (AT-SPI's
+// labelled-by and label-for), so that a reader speaks the label once.
+TEST(Dialog, EachLabelAndItsFieldAreRelated)
+{
+    RunDialog([](HWND dialog) {
+        QAccessibleInterface* top =
+            QAccessible::queryAccessibleInterface(qtbackend::WidgetOf(dialog));
+        int related = 0;
+        for (int i = 1; i < top->childCount(); ++i) {
+            QAccessibleInterface* label = top->child(i - 1);
+            QAccessibleInterface* field = top->child(i);
+            if (label->role() != QAccessible::StaticText ||
+                field->role() != QAccessible::EditableText)
+                continue;
+            SCOPED_TRACE(field->text(QAccessible::Name).toStdString());
+            auto labelledBy = field->relations(QAccessible::Label);
+            ASSERT_EQ(labelledBy.size(), 1);
+            EXPECT_EQ(labelledBy[0].first->object(), label->object());
+            auto labelFor = label->relations(QAccessible::Labelled);
+            ASSERT_EQ(labelFor.size(), 1);
+            EXPECT_EQ(labelFor[0].first->object(), field->object());
+            EXPECT_EQ(field->text(QAccessible::Name), label->text(QAccessible::Name));
+            ++related;
+        }
+        EXPECT_EQ(related, 7) << "every field but the digits, which its group box names";
+    });
+}
+
+// A reader meets a dialog named by its title, with the controls in template
+// (tab) order and the group boxes as groupings named by their titles.
+TEST(Dialog, AccessibleTreeReadsInTemplateOrder)
+{
+    RunDialog([](HWND dialog) {
+        QAccessibleInterface* top =
+            QAccessible::queryAccessibleInterface(qtbackend::WidgetOf(dialog));
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(top->role(), QAccessible::Dialog);
+        EXPECT_EQ(top->text(QAccessible::Name).toStdString(), "MPIR and MPFR tests");
+        // clang-format off
+        const int order[] = {IDC_EXIT,      -1, IDC_NUMBER,       IDC_FACTOR,      -1,
+                             IDC_FACTOR_FOUND, -1, IDC_STATUS,    IDC_RHO_GROUP,   IDC_PI_GROUP,
+                             -1,            IDC_MPFR_VERSION, -1, IDC_MPIR_VERSION, -1,
+                             IDC_GMP_VERSION, IDC_CALCULATE, IDC_PI_DIGITS, -1,    IDC_TIME};
+        // clang-format on
+        ASSERT_EQ(top->childCount(), static_cast<int>(std::size(order)));
+        for (int i = 0; i < top->childCount(); ++i) {
+            QAccessibleInterface* child = top->child(i);
+            ASSERT_NE(child, nullptr) << i;
+            EXPECT_EQ(top->indexOfChild(child), i);
+            EXPECT_EQ(child->parent(), top) << i;
+            if (order[i] != -1)
+                EXPECT_EQ(child->object(), Widget(dialog, order[i])) << "child " << i;
+            else
+                EXPECT_EQ(child->role(), QAccessible::StaticText) << "child " << i;
+        }
+        for (int id : {IDC_RHO_GROUP, IDC_PI_GROUP}) {
+            QAccessibleInterface* group = QAccessible::queryAccessibleInterface(Widget(dialog, id));
+            EXPECT_EQ(group->role(), QAccessible::Grouping) << id;
+            EXPECT_EQ(group->text(QAccessible::Name).toStdString(), Text(dialog, id)) << id;
+            EXPECT_FALSE(group->state().invisible) << id;
+        }
+    });
+}
+
+// A screen reader's client may ask a read-only field for any range.
+TEST(Dialog, ReadOnlyFieldsCutAnyTextRangeToTheText)
+{
+    RunDialog([](HWND dialog) {
+        SetWindowTextA(GetDlgItem(dialog, IDC_STATUS), "Ready");
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(Widget(dialog, IDC_STATUS))->textInterface();
+        ASSERT_NE(text, nullptr);
+        const std::tuple<int, int, const char*> cases[] = {
+            {INT_MIN, INT_MAX, "Ready"},
+            {2, INT_MAX, "ady"},
+            {INT_MIN, 1, "R"},
+            {4, 2, ""},
+            {10, 20, ""},
+            {INT_MAX, INT_MIN, ""},
+        };
+        for (const auto& [start, end, expected] : cases)
+            EXPECT_EQ(text->text(start, end).toStdString(), expected) << start << ", " << end;
+    });
+}
+
+// A client on the accessibility bus may pass any offset or range to any
+// field: nothing overflows, nothing is padded out to a far offset, and a
+// read-only field takes no edit at all.
+TEST(Dialog, NoFieldCanBeOverrunOrEditedAgainstItsKind)
+{
+    RunDialog([](HWND dialog) {
+        Click(dialog, IDC_CALCULATE);  // the digits field holds its 498 digits
+        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_PI_DONE) == 1; }, 60000));
+        for (int id : {IDC_NUMBER, IDC_FACTOR_FOUND, IDC_STATUS, IDC_MPFR_VERSION, IDC_MPIR_VERSION,
+                       IDC_GMP_VERSION, IDC_PI_DIGITS, IDC_TIME}) {
+            QAccessibleInterface* field = QAccessible::queryAccessibleInterface(Widget(dialog, id));
+            QAccessibleTextInterface* text = field->textInterface();
+            QAccessibleEditableTextInterface* editable = field->editableTextInterface();
+            ASSERT_NE(text, nullptr) << id;
+            ASSERT_NE(editable, nullptr) << id;
+            const QString before = text->text(INT_MIN, INT_MAX);
+            EXPECT_EQ(before.toStdString(), Text(dialog, id)) << id;
+            const int count = text->characterCount();
+            for (int offset : {INT_MIN, -1, count, INT_MAX})
+                EXPECT_TRUE(text->characterRect(offset).isEmpty()) << id << " at " << offset;
+            if (count > 0) {
+                EXPECT_FALSE(text->characterRect(count - 1).isEmpty()) << id;
+            }
+            int start = -1, end = -1;
+            text->attributes(INT_MAX, &start, &end);
+            EXPECT_EQ(start, 0) << id;
+            EXPECT_EQ(end, count) << id;
+            for (int offset : {INT_MIN, -1, count + 1, INT_MAX})
+                editable->insertText(offset, "1");
+            EXPECT_EQ(text->text(0, INT_MAX), before) << id << ": an insertion off the text";
+            if (field->state().readOnly) {
+                editable->insertText(0, "9");
+                editable->deleteText(0, INT_MAX);
+                editable->replaceText(INT_MIN, INT_MAX, "9");
+                text->setSelection(0, INT_MIN, INT_MAX);
+                EXPECT_EQ(text->text(0, INT_MAX), before) << id << " was edited";
+                EXPECT_EQ(text->selectionCount(), 0) << id;
+            }
+        }
+    });
+}
+
+// A reader moves through every field by character, word, sentence, line
+// and paragraph, from any offset, the ends included: each query answers (a
+// hang would be stopped by CTest's timeout) with an item inside the text,
+// and the items of each kind follow one another to the end of the text.
+TEST(Dialog, EveryFieldAnswersEveryBoundaryQueryAtAnyOffset)
+{
+    RunDialog([](HWND dialog) {
+        Click(dialog, IDC_CALCULATE);  // the digits: lines that wrap
+        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_PI_DONE) == 1; }, 60000));
+        SetWindowTextA(GetDlgItem(dialog, IDC_STATUS), "Working...");
+        const QAccessible::TextBoundaryType types[] = {
+            QAccessible::CharBoundary,     QAccessible::WordBoundary,
+            QAccessible::SentenceBoundary, QAccessible::ParagraphBoundary,
+            QAccessible::LineBoundary,     QAccessible::NoBoundary};
+        for (int id : {IDC_NUMBER, IDC_FACTOR_FOUND, IDC_STATUS, IDC_MPFR_VERSION, IDC_MPIR_VERSION,
+                       IDC_GMP_VERSION, IDC_PI_DIGITS, IDC_TIME}) {
+            QAccessibleTextInterface* text =
+                QAccessible::queryAccessibleInterface(Widget(dialog, id))->textInterface();
+            const int count = text->characterCount();
+            for (QAccessible::TextBoundaryType type : types) {
+                SCOPED_TRACE(testing::Message() << "field " << id << ", boundary " << type);
+                for (int offset :
+                     {INT_MIN, -1, 0, count / 2, count - 1, count, count + 1, INT_MAX}) {
+                    int start = -2, end = -2;
+                    QString at = text->textAtOffset(offset, type, &start, &end);
+                    EXPECT_TRUE(0 <= start && start <= end && end <= count) << offset;
+                    EXPECT_EQ(at, text->text(start, end)) << offset;
+                    if (offset >= 0 && offset < count) {
+                        EXPECT_TRUE(start <= offset && offset < end) << offset;
+                    }
+                    QString before = text->textBeforeOffset(offset, type, &start, &end);
+                    EXPECT_TRUE(0 <= start && start <= end && end <= count) << offset;
+                    EXPECT_EQ(before, text->text(start, end)) << offset;
+                    QString after = text->textAfterOffset(offset, type, &start, &end);
+                    EXPECT_TRUE(0 <= start && start <= end && end <= count) << offset;
+                    EXPECT_EQ(after, text->text(start, end)) << offset;
+                }
+                // Item after item, from the start, the whole text and no more.
+                int start = 0, end = 0;
+                QString joined = text->textAtOffset(0, type, &start, &end);
+                for (int steps = 0; end < count && steps < count; ++steps) {
+                    int itemEnd = end;
+                    joined += text->textAfterOffset(start, type, &start, &end);
+                    ASSERT_EQ(start, itemEnd) << "a gap or an overlap";
+                }
+                EXPECT_EQ(joined, text->text(0, count));
+            }
+        }
+        // A value is read whole, and the digits line by line.
+        auto field = [&](int id) {
+            return QAccessible::queryAccessibleInterface(Widget(dialog, id))->textInterface();
+        };
+        int start = 0, end = 0;
+        EXPECT_EQ(field(IDC_MPFR_VERSION)->textAtOffset(0, QAccessible::WordBoundary, &start, &end),
+                  QString::fromStdString(Text(dialog, IDC_MPFR_VERSION)));
+        EXPECT_EQ(field(IDC_STATUS)->textAtOffset(3, QAccessible::WordBoundary, &start, &end),
+                  "Working");
+        QString firstLine =
+            field(IDC_PI_DIGITS)->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+        EXPECT_GT(firstLine.size(), 10);
+        EXPECT_LT(firstLine.size(), 498) << "the digits field's lines wrap";
+    });
+}
+
+// The end of a job is told to a screen reader without the focus moving, in
+// one notification: the status, the result (the digits by their field's
+// name) and the time.
+TEST(Dialog, TheEndOfAJobIsAnnouncedInOneNotification)
+{
+    RunDialog([](HWND dialog) {
+        QWidget* window = qtbackend::WidgetOf(dialog);
+        auto announcement = [window] {
+            auto* announcer = window->findChild<QWidget*>("announcer");
+            QAccessibleInterface* notice =
+                announcer ? QAccessible::queryAccessibleInterface(announcer) : nullptr;
+            if (!notice || !announcer->isVisible())
+                return std::string();
+            EXPECT_EQ(notice->role(), QAccessible::Notification);
+            return notice->text(QAccessible::Name).toStdString();
+        };
+        SetNumber(dialog, "15");
+        Click(dialog, IDC_FACTOR);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !announcement().empty(); }, 20000));
+        EXPECT_EQ(announcement(),
+                  "Status: Ready. Factor Found: 3. Time (s): " + Text(dialog, IDC_TIME));
+        Click(dialog, IDC_CALCULATE);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return announcement().find("PI^1000") != std::string::npos; }, 20000));
+        EXPECT_EQ(announcement(),
+                  "Status: Ready. PI^1000 (Taken from \"Many Digits\" Friendly Competition). "
+                  "Time (s): " +
+                      Text(dialog, IDC_TIME));
+        EXPECT_EQ(window->focusWidget(), Widget(dialog, IDC_CALCULATE)) << "the focus moved";
+    });
+}
+
+// The number field takes a client's edits, each range cut to the text.
+TEST(Dialog, TheNumberFieldTakesEditsCutToItsText)
+{
+    RunDialog([](HWND dialog) {
+        QAccessibleInterface* field =
+            QAccessible::queryAccessibleInterface(Widget(dialog, IDC_NUMBER));
+        QAccessibleEditableTextInterface* editable = field->editableTextInterface();
+        QAccessibleTextInterface* text = field->textInterface();
+        const std::tuple<std::function<void()>, const char*> steps[] = {
+            {[&] { editable->replaceText(INT_MIN, INT_MAX, "15"); }, "15"},
+            {[&] { editable->insertText(2, "0"); }, "150"},
+            {[&] { editable->insertText(0, "2"); }, "2150"},
+            {[&] { editable->deleteText(-5, 1); }, "150"},
+            {[&] { editable->deleteText(2, INT_MAX); }, "15"},
+            {[&] { field->setText(QAccessible::Value, "21"); }, "21"},
+        };
+        for (const auto& [step, expected] : steps) {
+            step();
+            EXPECT_EQ(Text(dialog, IDC_NUMBER), expected);
+        }
+        text->setSelection(0, -3, INT_MAX);
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 2));
+        // However long a client's text, the field keeps no more than it holds.
+        const int room = static_cast<QLineEdit*>(Widget(dialog, IDC_NUMBER))->maxLength();
+        editable->insertText(1, QString(room + 10, u'7'));
+        EXPECT_EQ(text->characterCount(), room);
+    });
+}
+
+// Each press through the action interface is one press, as each BM_CLICK is
+// one WM_COMMAND on Windows, and the client's call returns before the press
+// is handled (it may open a box).
+TEST(Dialog, EachPressThroughTheActionInterfaceIsOnePress)
+{
+    RunDialog([](HWND dialog) {
+        QAccessibleActionInterface* action =
+            QAccessible::queryAccessibleInterface(Widget(dialog, IDC_CALCULATE))->actionInterface();
+        ASSERT_NE(action, nullptr);
+        ASSERT_EQ(action->actionNames().value(0), QAccessibleActionInterface::pressAction());
+        auto calculatePresses = [] {
+            int presses = 0;
+            for (const auto& [message, wParam] : g_seen)
+                presses += message == WM_COMMAND && LOWORD(wParam) == IDC_CALCULATE;
+            return presses;
+        };
+        for (int i = 0; i < 5; ++i)
+            action->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(calculatePresses(), 0) << "a press was handled inside the client's call";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calculatePresses() >= 5; }, 20000));
+        EXPECT_EQ(calculatePresses(), 5);
+    });
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// The dialog tests' harness: the dialog run as WinMain runs it, with a test's
+// script acting inside its modal loop on the Qt backend, and what the script
+// needs to read, press and wait for. A box that no test waits for fails the
+// test and is dismissed, so that no box holds the suite.
+#pragma once
+
+#include "platform/win32.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+constexpr int kLeftOpen = -2;  // what the harness ends a dialog with that a test left open
+
+// Every message the dialog procedure saw in the last RunDialog, in order.
+struct Seen {
+    UINT message;
+    WPARAM wParam;
+};
+extern std::vector<Seen> g_seen;
+int CountSeen(UINT message);
+std::vector<WORD> CommandsSeen();  // the WM_COMMAND ids among them
+
+// Runs the dialog as WinMain does, with script acting inside its modal loop;
+// returns what the dialog ended with (kLeftOpen if the script left it open).
+INT_PTR RunDialog(const std::function<void(HWND)>& script);
+
+std::string Text(HWND dialog, int id);
+QWidget* Widget(HWND dialog, int id);
+void Click(HWND dialog, int id);  // a real mouse click in the middle of the control
+void SetNumber(HWND dialog, const std::string& text);
+bool WaitForStatusReady(HWND dialog, int timeoutMs = 20000);
+
+struct BoxSeen {
+    bool shown = false;
+    std::string text, caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+// While a test waits for a box, the watchdog leaves boxes alone.
+extern int g_boxesAwaited;
+// Watches for the next message box and dismisses it after delayMs. A box
+// shown on the GUI thread blocks the click that raised it, so the watcher
+// has to be running before the click.
+void DismissNextBox(BoxSeen& seen, int delayMs = 0, std::function<void()> whileShown = {});
+
+// Under Wayland the compositor, not the program, activates a window, and Qt
+// cannot wait for it as it can elsewhere.
+bool WaitUntilActive(QWidget* window);
+bool OnWayland();
+// Where the dialog draws its own title bar (Wayland), its controls lie below it.
+int CaptionHeight(HWND dialog);
+// The dialog keeps its size. On Wayland, where a compositor may maximise or
+// resize it anyway, it keeps only its minimum, its size at start.
+void ExpectTheDialogKeepsItsSize(QWidget* window);
