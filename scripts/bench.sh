@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMPDEMO_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMPDEMO_BENCH=ON >/dev/null
 cmake --build build-bench -j "$(nproc)" --target job_bench cli_process_bench startup_bench bare_dialog mpdemo
 if [[ $# -gt 0 ]]; then
   exec build-bench/bench/job_bench "$@"

@@ -22,11 +22,11 @@ source tests/lib/wine-session.sh
 start_wine
 start_dialog "$wine" build-windows/mpdemo.exe
 sleep 1  # Wine takes the first click only once the window is settled
-click $FACTOR_BUTTON
+click IDC_FACTOR
 sleep 1
-click $CALCULATE_BUTTON
+click IDC_CALCULATE
 sleep 1
 import -window "$window" docs/screenshot-wine.png
-click $EXIT_BUTTON
+click IDC_EXIT
 expect_exit_zero
 echo docs/screenshot-wine.png

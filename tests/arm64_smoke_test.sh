@@ -23,6 +23,6 @@ done
 
 start_xvfb
 start_dialog "${qemu[@]}" "$scratch/arm64/usr/bin/mpdemo"
-click $EXIT_BUTTON
+click IDC_EXIT
 expect_exit_zero
 echo "ok: the arm64 mpdemo opens its dialog and Exit ends it with exit code 0"

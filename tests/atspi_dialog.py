@@ -11,6 +11,7 @@ Usage: atspi_dialog.py enable        turn accessibility on for the session, as
                                      compositor sizes it
 Prints one line per check; exit code 0 when all pass.
 """
+import os
 import sys
 import time
 
@@ -97,22 +98,44 @@ def enable():
                   None, Gio.DBusCallFlags.NONE, 5000, None)
 
 
-# The controls in tab order, as Windows lists them: (role, name).
-EXPECTED_CHILDREN = [
-    ("push button", "Exit"),
-    ("label", "Number to factor:"), ("text", "Number to factor:"), ("push button", "Factor"),
-    ("label", "Factor Found:"), ("text", "Factor Found:"),
-    ("label", "Status:"), ("text", "Status:"),
-    ("grouping", "Factorization with Pollard's Rho (MPIR only)"),
-    ("grouping", 'PI^1000 (Taken from "Many Digits" Friendly Competition)'),
-    ("label", "MPFR Version:"), ("text", "MPFR Version:"),
-    ("label", "MPIR Version:"), ("text", "MPIR Version:"),
-    ("label", "GMP Compatible Version:"), ("text", "GMP Compatible Version:"),
-    ("push button", "Calculate"),
-    ("text", 'PI^1000 (Taken from "Many Digits" Friendly Competition)'),
-    ("label", "Time (s):"), ("text", "Time (s):"),
-]
-DIGITS_FIELD = 'PI^1000 (Taken from "Many Digits" Friendly Competition)'
+def read_dialog_table():
+    """The dialog's controls in template order, from the table the build makes
+    of the compiled template (tests/lib/dialog_table.h)."""
+    columns = ["name", "id", "kind", "style", "x", "y", "cx", "cy",
+               "left", "top", "width", "height", "tab_stop", "text"]
+    with open(os.environ["MPDEMO_DIALOG_TABLE"], encoding="cp1252") as table:
+        rows = [dict(zip(columns, line.rstrip("\n").split("\t")))
+                for line in table if not line.startswith("#")]
+    for row in rows:
+        for column in columns[4:13]:
+            row[column] = int(row[column])
+    return rows[1:]  # the first row is the dialog itself
+
+
+def inside(inner, outer):
+    return (outer["x"] <= inner["x"] and inner["x"] + inner["cx"] <= outer["x"] + outer["cx"]
+            and outer["y"] <= inner["y"] and inner["y"] + inner["cy"] <= outer["y"] + outer["cy"])
+
+
+def accessible_name(controls, index):
+    """As Windows names a control: by its text; an edit by the label just
+    before it, or else by the group box it lies in."""
+    control = controls[index]
+    if control["kind"] not in ("edit", "multi-line-edit"):
+        return control["text"]
+    if index > 0 and controls[index - 1]["kind"] == "label":
+        return controls[index - 1]["text"]
+    groups = [c for c in controls if c["kind"] == "group-box" and inside(control, c)]
+    return groups[0]["text"] if groups else ""
+
+
+ROLES = {"push-button": "push button", "label": "label", "group-box": "grouping",
+         "edit": "text", "multi-line-edit": "text"}
+CONTROLS = read_dialog_table()
+# The controls in template order, as Windows lists them: (role, name).
+EXPECTED_CHILDREN = [(ROLES[c["kind"]], accessible_name(CONTROLS, i)) for i, c in enumerate(CONTROLS)]
+NAMES = {c["name"]: accessible_name(CONTROLS, i) for i, c in enumerate(CONTROLS)}
+DIGITS_FIELD = NAMES["IDC_PI_DIGITS"]
 # AT-SPI has its own grouping role; Qt's bridge reports a grouping as a panel.
 GROUPING_ROLES = {"grouping", "panel"}
 
@@ -127,7 +150,7 @@ def check_tree(dialog):
             check("showing" in states(child), f"the grouping \"{child.get_name()}\" is showing")
         if child.get_role_name() == "text":
             editable = "editable" in states(child)
-            want = child.get_name() == "Number to factor:"
+            want = child.get_name() == NAMES["IDC_NUMBER"]
             check(editable == want and ("read-only" in states(child)) != want,
                   f"\"{child.get_name()}\" is {'editable' if editable else 'not editable'}")
             # The digits field alone holds many lines, as its template says.
@@ -146,7 +169,7 @@ def check_tree(dialog):
                      if r.get_relation_type() == Atspi.RelationType.LABEL_FOR]
         check(labelled_by == [before] and label_for == [child],
               f"\"{child.get_name()}\" and its label are related both ways")
-    exit_button = button(dialog, "Exit")
+    exit_button = button(dialog, NAMES["IDC_EXIT"])
     check(wait_for(lambda: "focused" in states(exit_button), 10), "Exit has the focus at start")
 
 
@@ -154,20 +177,20 @@ def check_factor(dialog, number):
     changed = set()
     listener = Atspi.EventListener.new(lambda event: changed.add(event.source.get_name()))
     listener.register("object:text-changed:insert")
-    number_field = field(dialog, "Number to factor:")
+    number_field = field(dialog, NAMES["IDC_NUMBER"])
     Atspi.EditableText.set_text_contents(number_field, number)
     check(text_of(number_field) == number, f"the number set through EditableText ({number})")
-    press(button(dialog, "Factor"))
-    divisor = wait_for(lambda: text_of(field(dialog, "Factor Found:")), 60)
+    press(button(dialog, NAMES["IDC_FACTOR"]))
+    divisor = wait_for(lambda: text_of(field(dialog, NAMES["IDC_FACTOR_FOUND"])), 60)
     value = int(number)
     check(divisor.isdigit() and 1 < int(divisor) < value and value % int(divisor) == 0,
           f"Factor shows a proper divisor of {number} ({divisor!r})")
-    check(wait_for(lambda: text_of(field(dialog, "Status:")) == "Ready", 10), "status Ready")
-    wanted = {"Factor Found:", "Time (s):", "Status:"}
+    check(wait_for(lambda: text_of(field(dialog, NAMES["IDC_STATUS"])) == "Ready", 10), "status Ready")
+    wanted = {NAMES["IDC_FACTOR_FOUND"], NAMES["IDC_TIME"], NAMES["IDC_STATUS"]}
     check(wait_for(lambda: wanted <= changed, 10),
           f"text-changed events from the result, time and status fields ({sorted(changed)})")
     listener.deregister("object:text-changed:insert")
-    press(button(dialog, "Exit"))
+    press(button(dialog, NAMES["IDC_EXIT"]))
 
 
 def main():

@@ -2,6 +2,7 @@
 // program makes and through real mouse and key events: its jobs, boxes, keys
 // and ways to end.
 #include "dialog_harness.h"
+#include "dialog_table.h"
 #include "jobs/jobs.h"
 #include "platform/posix/kernel.h"
 #include "platform/qt/qt_backend.h"
@@ -229,13 +230,10 @@ TEST(Dialog, EscapeAndEnterDoNothing)
 // and posts WM_CLOSE to its dialog, which ends it as the close box does.
 TEST(Dialog, EscapeClosesTheDialogFromTheDigitsFieldAlone)
 {
-    const int tabStops[] = {IDC_EXIT,         IDC_NUMBER,       IDC_FACTOR,
-                            IDC_FACTOR_FOUND, IDC_STATUS,       IDC_MPFR_VERSION,
-                            IDC_MPIR_VERSION, IDC_GMP_VERSION,  IDC_CALCULATE,
-                            IDC_TIME,         IDC_PI_DIGITS};
-    for (int id : tabStops) {
-        SCOPED_TRACE(id);
-        bool closes = id == IDC_PI_DIGITS;
+    for (const ControlRow& stop : TabStops(ReadDialogTable(MPDEMO_DIALOG_TABLE))) {
+        int id = stop.id;
+        SCOPED_TRACE(stop.name);
+        bool closes = stop.kind == "multi-line-edit";
         INT_PTR result = RunDialog([id, closes](HWND dialog) {
             QWidget* control = Widget(dialog, id);
             control->setFocus();
@@ -271,21 +269,27 @@ TEST(Dialog, ExitCloseBoxAndAltF4EndWithIdok)
     EXPECT_EQ(WinMain(nullptr, nullptr, noArguments, SW_SHOWDEFAULT), 0);
 }
 
-TEST(Dialog, TabVisitsEditsAndButtonsInTemplateOrder)
+TEST(Dialog, TabAndShiftTabVisitTheTabStopsInTemplateOrder)
 {
-    RunDialog([](HWND dialog) {
+    const std::vector<ControlRow> stops = TabStops(ReadDialogTable(MPDEMO_DIALOG_TABLE));
+    ASSERT_FALSE(stops.empty());
+    RunDialog([&](HWND dialog) {
         QWidget* window = qtbackend::WidgetOf(dialog);
         window->activateWindow();
         ASSERT_TRUE(WaitUntilActive(window));
         // Active, the dialog has given the focus to its first tab stop.
-        EXPECT_EQ(QApplication::focusWidget(), Widget(dialog, IDC_EXIT));
-        const int expected[] = {IDC_NUMBER,       IDC_FACTOR,       IDC_FACTOR_FOUND, IDC_STATUS,
-                                IDC_MPFR_VERSION, IDC_MPIR_VERSION, IDC_GMP_VERSION,  IDC_CALCULATE,
-                                IDC_PI_DIGITS,    IDC_TIME,         IDC_EXIT};
-        for (int id : expected) {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window,
-                            Qt::Key_Tab);
-            EXPECT_EQ(QApplication::focusWidget(), Widget(dialog, id)) << "expected " << id;
+        EXPECT_EQ(QApplication::focusWidget(), Widget(dialog, stops.front().id));
+        for (std::size_t step = 1; step <= stops.size(); ++step) {
+            const ControlRow& next = stops[step % stops.size()];
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), Widget(dialog, next.id))
+                << "Tab to " << next.name;
+        }
+        for (std::size_t step = stops.size(); step-- > 0;) {
+            const ControlRow& previous = stops[step];
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_EQ(QApplication::focusWidget(), Widget(dialog, previous.id))
+                << "Shift+Tab to " << previous.name;
         }
     });
 }

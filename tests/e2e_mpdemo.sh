@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*"; cat "$xd_work/out" 2>/dev/null; exit 1; }
 start_xvfb
 
 start_dialog "${mpdemo[@]}"
-click $EXIT_BUTTON
+click IDC_EXIT
 expect_exit_zero
 echo "ok: Exit ends the dialog with exit code 0"
 
@@ -25,7 +25,7 @@ echo "ok: Exit ends the dialog with exit code 0"
 # leaves its worker behind.
 hopeless=300000000000000001940000000000000002091
 type_number() {  # TEXT
-  click $NUMBER_FIELD
+  click IDC_NUMBER
   xdotool key --window "$window" ctrl+a
   xdotool type --window "$window" "$1"
 }
@@ -33,9 +33,9 @@ type_number() {  # TEXT
 start_dialog "${mpdemo[@]}"
 type_number $hopeless
 threads=$(thread_count)
-click $FACTOR_BUTTON
+click IDC_FACTOR
 wait_for_threads "$threads" 1
-click $EXIT_BUTTON
+click IDC_EXIT
 expect_exit_zero
 echo "ok: Exit while a factor worker runs ends at once with exit code 0"
 
@@ -44,17 +44,18 @@ echo "ok: Exit while a factor worker runs ends at once with exit code 0"
 # worker's thread.
 start_dialog "${mpdemo[@]}"
 type_number 97
-click $FACTOR_BUTTON
+click IDC_FACTOR
 [[ -n $(visible_window '^Error$') ]] || fail "no box for the prime 97"
-click $EXIT_BUTTON
+click IDC_EXIT
 expect_exit_zero
 echo "ok: Exit with the prime's box open ends the program with exit code 0"
 
 # The window as a window manager sees it.
 start_dialog "${mpdemo[@]}"
 hints=$(xprop -id "$window" WM_NORMAL_HINTS _MOTIF_WM_HINTS _NET_WM_ICON)
-grep -q "program specified minimum size: 830 by 405" <<<"$hints" || fail "minimum size: $hints"
-grep -q "program specified maximum size: 830 by 405" <<<"$hints" || fail "maximum size: $hints"
+size="$(table_field DIALOG 11) by $(table_field DIALOG 12)"  # its client area in pixels
+grep -q "program specified minimum size: $size" <<<"$hints" || fail "minimum size: $hints"
+grep -q "program specified maximum size: $size" <<<"$hints" || fail "maximum size: $hints"
 motif=$(sed -n -E 's/^_MOTIF_WM_HINTS.* = (0x[0-9a-f]+), (0x[0-9a-f]+),.*/\1 \2/p' <<<"$hints")
 read -r flags functions <<<"$motif"
 (( flags & 1 )) || fail "no Motif function hints: $motif"
@@ -62,14 +63,14 @@ read -r flags functions <<<"$motif"
 (( (functions & 0x18) == 0 )) || fail "a minimise or maximise function: $motif"
 grep -q "Icon (16 x 16)" <<<"$hints" && grep -q "Icon (48 x 48)" <<<"$hints" ||
   fail "_NET_WM_ICON lacks the icon group's images"
-click $EXIT_BUTTON
+click IDC_EXIT
 expect_exit_zero
 echo "ok: fixed size, only a close box, the program's icon"
 
 # Qt's options are not the program's: given -platform offscreen, the window
 # still opens on this display (and -reverse mirrors nothing).
 start_dialog "${mpdemo[@]}" -platform offscreen -reverse
-click $EXIT_BUTTON
+click IDC_EXIT
 expect_exit_zero
 echo "ok: -platform offscreen -reverse are ignored"
 
@@ -79,7 +80,7 @@ mkdir "$xd_work/bin"
 printf '#!/bin/sh\ntouch "%s"\nexit 1\n' "$xd_work/dbus-launch-ran" >"$xd_work/bin/dbus-launch"
 chmod +x "$xd_work/bin/dbus-launch"
 start_dialog env -u DBUS_SESSION_BUS_ADDRESS PATH="$xd_work/bin:$PATH" XDG_RUNTIME_DIR="$xd_work" "${mpdemo[@]}"
-click $EXIT_BUTTON
+click IDC_EXIT
 expect_exit_zero
 [[ ! -e $xd_work/dbus-launch-ran ]] || fail "dbus-launch was started for a session bus"
 echo "ok: without a session bus, nothing is started to make one"
@@ -167,7 +168,8 @@ frame_centred() {  # the frame is known, and centred
   [[ -n ${bottom:-} ]] || return 1
   eval "$(xwininfo -id "$window" | sed -n -E 's/^ +Absolute upper-left ([XY]): +(-?[0-9]+)/client_\1=\2/p')"
   frame_x=$(( client_X - left )) frame_y=$(( client_Y - top ))
-  want_x=$(( (1024 - (830 + left + right)) / 2 )) want_y=$(( (768 - (405 + top + bottom)) / 2 ))
+  want_x=$(( (1024 - ($(table_field DIALOG 11) + left + right)) / 2 ))
+  want_y=$(( (768 - ($(table_field DIALOG 12) + top + bottom)) / 2 ))
   (( frame_x == want_x && frame_y == want_y ))
 }
 for _ in $(seq 100); do frame_centred && break; sleep 0.1; done
@@ -182,7 +184,7 @@ offers CLOSE || fail "openbox offers no close: $actions"
 for action in RESIZE MAXIMIZE_HORZ MAXIMIZE_VERT; do
   ! offers $action || fail "openbox offers $action: $actions"
 done
-click $EXIT_BUTTON
+click IDC_EXIT
 expect_exit_zero
 stop_wm
 echo "ok: under openbox the frame offers neither resizing nor maximising"
@@ -196,7 +198,7 @@ offers CLOSE || fail "fluxbox offers no close: $actions"
 for action in MINIMIZE MAXIMIZE_HORZ MAXIMIZE_VERT FULLSCREEN RESIZE; do
   ! offers $action || fail "fluxbox offers $action: $actions"
 done
-click $EXIT_BUTTON
+click IDC_EXIT
 expect_exit_zero
 stop_wm
 echo "ok: under fluxbox the frame offers close and move alone ($actions)"
@@ -205,7 +207,7 @@ echo "ok: under fluxbox the frame offers close and move alone ($actions)"
 start_dialog "${mpdemo[@]}"
 type_number $hopeless
 threads=$(thread_count)
-for _ in 1 2 3; do click $FACTOR_BUTTON; done
+for _ in 1 2 3; do click IDC_FACTOR; done
 wait_for_threads "$threads" 3
 { kill -9 "$xvfb_pid" && wait "$xvfb_pid"; } 2>/dev/null || true
 xvfb_pid=

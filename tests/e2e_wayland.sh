@@ -20,11 +20,11 @@ start_accessibility
 # A Wayland-only session: no X display.
 env -u DISPLAY "${mpdemo[@]}" >"$xd_work/out" 2>&1 &
 app_pid=$!
-client width 830
+client width "$(table_field DIALOG 11)"
 compositor_key super+shift+m  # maximise
 client width 1024
 compositor_key super+shift+m  # and back
-client width 830
+client width "$(table_field DIALOG 11)"
 compositor_key super+shift+f  # full screen
 client width 1024
 client factor 15

@@ -80,15 +80,31 @@ start_dialog() {  # COMMAND...: mpdemo, or wine64 and mpdemo.exe
   height=$HEIGHT
 }
 
-# Clicks the middle of a control given in dialog units. The dialog's base
-# units are 8 x 15 pixels (830 x 405 for its 415 x 216 units); a window taller
-# or wider than that carries a frame of its own (Wine draws one) above the
+# A control's row in the dialog table, which the build makes from the compiled
+# template (tests/lib/dialog_table.h; $MPDEMO_DIALOG_TABLE): name id kind
+# style x y cx cy left top width height tab-stop text, separated by tabs.
+table_row() {  # NAME: IDC_EXIT, ..., or DIALOG for the dialog itself
+  local row
+  row=$(awk -F'\t' -v name="$1" '$1 == name' "${MPDEMO_DIALOG_TABLE:?no dialog table (MPDEMO_DIALOG_TABLE)}")
+  [[ -n $row ]] || { echo "FAIL: no $1 in the dialog table $MPDEMO_DIALOG_TABLE" >&2; exit 1; }
+  echo "$row"
+}
+table_field() {  # NAME COLUMN (1-based)
+  table_row "$1" | cut -f "$2"
+}
+
+# Clicks the middle of a control. Its pixels in the table are the client
+# area's at the dialog's base units; a window wider or taller than the
+# dialog's client area carries a frame of its own (Wine draws one) above the
 # client area and evenly at its sides.
-click() {  # x y cx cy
-  local left=$(( (width - 830) / 2 )) top=$(( height - 405 - (width - 830) / 2 ))
-  local px=$(( left + $1 * 2 + $3 )) py=$(( top + ($2 * 2 + $4) * 15 / 16 ))
+click() {  # NAME
+  local client_width client_height x y cx cy
+  read -r client_width client_height < <(table_row DIALOG | cut -f 11,12 --output-delimiter=' ')
+  read -r x y cx cy < <(table_row "$1" | cut -f 9-12 --output-delimiter=' ')
+  local side=$(( (width - client_width) / 2 ))
+  local top=$(( height - client_height - side ))
   # The server delivers these and any later xdotool events in order.
-  xdotool mousemove --window "$window" "$px" "$py" click 1
+  xdotool mousemove --window "$window" $(( side + x + cx / 2 )) $(( top + y + cy / 2 )) click 1
 }
 
 thread_count() {
@@ -114,9 +130,3 @@ expect_exit_zero() {
   app_pid=
   [[ $code -eq 0 ]] || { echo "FAIL: exit code $code"; cat "$xd_work/out"; exit 1; }
 }
-
-# Controls in dialog units: x y cx cy.
-EXIT_BUTTON="321 195 79 14"
-NUMBER_FIELD="87 45 260 14"
-FACTOR_BUTTON="328 66 50 14"
-CALCULATE_BUTTON="333 132 50 14"
