@@ -171,7 +171,9 @@ stage_release() {
   local clean_root_deb=()
   clean_root_deb=(build-clean-root/package-"$(git rev-parse HEAD)"/mpdemo_*_"$(dpkg --print-architecture)".deb)
   [[ -f ${clean_root_deb[0]} ]] || clean_root_deb=()
-  checks_counted tests/release_test.sh dist "$twin/dist" build-arm64/sysroot "${clean_root_deb[@]}"
+  # Its arm64 dialog is clicked where the release build's dialog table says.
+  MPDEMO_DIALOG_TABLE=$PWD/build/dialog_table.tsv \
+    checks_counted tests/release_test.sh dist "$twin/dist" build-arm64/sysroot "${clean_root_deb[@]}"
 }
 
 # Debian's own rebuild check on the release's source package: two builds, the
