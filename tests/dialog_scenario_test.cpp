@@ -1,0 +1,189 @@
+// The end-to-end scenario (tests/data/scenario.txt) on the Qt backend: each
+// run is one dialog, driven by real clicks and keys.
+#include "dialog_harness.h"
+#include "platform/qt/qt_backend.h"
+#include "scenario.h"
+#include "test_data.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gmp.h>
+
+namespace {
+
+constexpr int kJobWaitMs = 60000;
+
+struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+const std::map<std::string, Key> kKeys = {
+    {"Tab", {Qt::Key_Tab, Qt::NoModifier}},
+    {"shift+Tab", {Qt::Key_Backtab, Qt::ShiftModifier}},
+    {"Return", {Qt::Key_Return, Qt::NoModifier}},
+    {"space", {Qt::Key_Space, Qt::NoModifier}},
+    {"Escape", {Qt::Key_Escape, Qt::NoModifier}},
+    {"alt+F4", {Qt::Key_F4, Qt::AltModifier}},
+};
+
+bool IsProperDivisor(const std::string& divisorText, const std::string& numberText)
+{
+    mpz_t d, n;
+    bool ok = mpz_init_set_str(d, divisorText.c_str(), 10) == 0 &&
+              mpz_init_set_str(n, numberText.c_str(), 10) == 0;
+    ok = ok && mpz_cmp_ui(d, 1) > 0 && mpz_cmp(d, n) < 0 && mpz_divisible_p(n, d);
+    mpz_clears(d, n, nullptr);
+    return ok;
+}
+
+class ScenarioDriver {
+public:
+    ScenarioDriver(HWND dialog, const std::map<std::string, int>& ids) : dialog_(dialog), ids_(ids)
+    {
+    }
+
+    // Runs the step; false, with a failure added, if it cannot be run or does not hold.
+    bool Run(const ScenarioStep& step)
+    {
+        if (step.verb == "set")
+            return SetWindowTextA(Control(step), step.rest.c_str());
+        if (step.verb == "press") {
+            Click(dialog_, Id(step));
+            return true;
+        }
+        if (step.verb == "key")
+            return PressKey(step.rest);
+        if (step.verb == "focus")
+            return Holds(QApplication::focusWidget() == Widget(dialog_, Id(step)), step);
+        if (step.verb == "wait")
+            return Holds(
+                QTest::qWaitFor([&] { return Text(dialog_, Id(step)) == step.rest; }, kJobWaitMs),
+                step);
+        if (step.verb == "expect")
+            return Holds(Expected(step), step);
+        ADD_FAILURE() << "a step this driver cannot run";
+        return false;
+    }
+
+private:
+    int Id(const ScenarioStep& step) const { return ids_.at(step.control); }
+    HWND Control(const ScenarioStep& step) const { return GetDlgItem(dialog_, Id(step)); }
+
+    bool Holds(bool holds, const ScenarioStep& step)
+    {
+        if (!holds)
+            ADD_FAILURE() << "does not hold; " << step.control << " reads \""
+                          << (GetDlgItem(dialog_, ids_.count(step.control) ? Id(step) : 0)
+                                  ? Text(dialog_, Id(step))
+                                  : std::string())
+                          << "\"";
+        return holds;
+    }
+
+    bool PressKey(const std::string& name)
+    {
+        auto key = kKeys.find(name);
+        if (key == kKeys.end()) {
+            ADD_FAILURE() << "no such key";
+            return false;
+        }
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget()
+                                                      : qtbackend::WidgetOf(dialog_);
+        QTest::keyClick(target, key->second.key, key->second.modifiers);
+        return true;
+    }
+
+    bool Expected(const ScenarioStep& step) const
+    {
+        std::string text = Text(dialog_, Id(step));
+        auto [predicate, argument] = SplitPredicate(step.rest);
+        if (predicate == "is")
+            return text == argument;
+        if (predicate == "matches")
+            return std::regex_match(text, std::regex(argument));
+        if (predicate == "divides")
+            return IsProperDivisor(text, Text(dialog_, ids_.at(argument)));
+        if (predicate == "is-data")
+            return text == ReadDataLines(argument).at(0);
+        ADD_FAILURE() << "no such predicate: " << predicate;
+        return false;
+    }
+
+    HWND dialog_;
+    const std::map<std::string, int>& ids_;
+};
+
+// The lines of the scenario that are steps, read apart from the parser: a
+// driver that leaves one out fails.
+std::vector<int> StepLines(const std::string& path)
+{
+    std::ifstream file(path);
+    std::vector<int> lines;
+    int number = 0;
+    for (std::string line; std::getline(file, line);)
+        if (++number, !line.empty() && line[0] != '#' && line != "open")
+            lines.push_back(number);
+    return lines;
+}
+
+TEST(Dialog, RunsTheEndToEndScenario)
+{
+    const std::string path = std::string(MPDEMO_TEST_DATA) + "/scenario.txt";
+    const std::map<std::string, int> ids = ReadControlIds(MPDEMO_RESOURCE_HEADER);
+    std::vector<int> linesRun;
+    for (const ScenarioRun& run : ReadScenario(path)) {
+        std::optional<int> exitCode;
+        INT_PTR result = RunDialog([&](HWND dialog) {
+            QWidget* window = qtbackend::WidgetOf(dialog);
+            window->activateWindow();
+            ASSERT_TRUE(WaitUntilActive(window));
+            ScenarioDriver driver(dialog, ids);
+            for (std::size_t i = 0; i < run.size(); ++i) {
+                const ScenarioStep& step = run[i];
+                SCOPED_TRACE("scenario line " + std::to_string(step.line) + ": " + step.verb + " " +
+                             step.control + " " + step.rest);
+                linesRun.push_back(step.line);
+                if (step.verb == "exit") {
+                    exitCode = std::stoi(step.rest);
+                    EXPECT_TRUE(
+                        QTest::qWaitFor([&] { return qtbackend::DialogEnded(dialog); }, kJobWaitMs))
+                        << "the dialog did not end";
+                    return;
+                }
+                if (step.verb == "box")
+                    continue;  // watched for from the step before
+                // A box on the dialog's thread holds the step that raised it:
+                // its watcher starts first.
+                BoxSeen box;
+                bool boxNext = i + 1 < run.size() && run[i + 1].verb == "box";
+                if (boxNext)
+                    DismissNextBox(box);
+                if (!driver.Run(step))
+                    return;
+                if (boxNext) {
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return box.shown; }, kJobWaitMs))
+                        << "no box came";
+                    EXPECT_EQ(box.text, run[i + 1].rest);
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return g_boxesAwaited == 0; }, kJobWaitMs));
+                }
+            }
+            ADD_FAILURE() << "a run without an exit step";
+        });
+        ASSERT_TRUE(exitCode) << "the run stopped early";
+        EXPECT_EQ(result == IDOK ? 0 : 1, *exitCode) << "as WinMain gives it";
+    }
+    EXPECT_EQ(linesRun, StepLines(path)) << "a step was left out";
+}
+
+}  // namespace
