@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,9 +40,11 @@ const std::map<std::string, Key> kKeys = {
 bool IsProperDivisor(const std::string& divisorText, const std::string& numberText)
 {
     mpz_t d, n;
-    bool ok = mpz_init_set_str(d, divisorText.c_str(), 10) == 0 &&
-              mpz_init_set_str(n, numberText.c_str(), 10) == 0;
-    ok = ok && mpz_cmp_ui(d, 1) > 0 && mpz_cmp(d, n) < 0 && mpz_divisible_p(n, d);
+    // Both are set up whatever they read, so that both can be cleared.
+    bool divisorParses = mpz_init_set_str(d, divisorText.c_str(), 10) == 0;
+    bool numberParses = mpz_init_set_str(n, numberText.c_str(), 10) == 0;
+    bool ok = divisorParses && numberParses && mpz_cmp_ui(d, 1) > 0 && mpz_cmp(d, n) < 0 &&
+              mpz_divisible_p(n, d);
     mpz_clears(d, n, nullptr);
     return ok;
 }
@@ -67,9 +69,7 @@ public:
         if (step.verb == "focus")
             return Holds(QApplication::focusWidget() == Widget(dialog_, Id(step)), step);
         if (step.verb == "wait")
-            return Holds(
-                QTest::qWaitFor([&] { return Text(dialog_, Id(step)) == step.rest; }, kJobWaitMs),
-                step);
+            return Holds(QTest::qWaitFor([&] { return Expected(step); }, kJobWaitMs), step);
         if (step.verb == "expect")
             return Holds(Expected(step), step);
         ADD_FAILURE() << "a step this driver cannot run";
@@ -111,7 +111,9 @@ private:
         if (predicate == "is")
             return text == argument;
         if (predicate == "matches")
-            return std::regex_match(text, std::regex(argument));
+            return QRegularExpression(QRegularExpression::anchoredPattern(argument.c_str()))
+                .match(QString::fromStdString(text))
+                .hasMatch();
         if (predicate == "divides")
             return IsProperDivisor(text, Text(dialog_, ids_.at(argument)));
         if (predicate == "is-data")

@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -56,18 +55,20 @@ inline std::vector<ScenarioRun> ReadScenario(const std::string& path)
     return runs;
 }
 
-// The IDC_ names of res/resource.h and their ids.
+// The IDC_ names of res/resource.h and their ids: its "#define IDC_NAME ID" lines.
 inline std::map<std::string, int> ReadControlIds(const std::string& headerPath)
 {
     std::ifstream header(headerPath);
     if (!header)
         throw std::runtime_error("cannot open " + headerPath);
     std::map<std::string, int> ids;
-    std::regex define(R"(#define (IDC_\w+) (\d+)\s*)");
-    std::smatch match;
-    for (std::string line; std::getline(header, line);)
-        if (std::regex_match(line, match, define))
-            ids[match[1]] = std::stoi(match[2]);
+    for (std::string line; std::getline(header, line);) {
+        std::istringstream words(line);
+        std::string define, name;
+        int id = 0;
+        if (words >> define >> name >> id && define == "#define" && name.rfind("IDC_", 0) == 0)
+            ids[name] = id;
+    }
     return ids;
 }
 

@@ -4,26 +4,20 @@
 #include "dialog_table.h"
 #include "platform/common/res_file.h"
 #include "platform/win32_values.h"
+#include "scenario.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <regex>
 
 namespace {
 
 std::map<int, std::string> ReadIdNames(const char* headerPath)
 {
-    std::ifstream header(headerPath);
-    if (!header)
-        throw std::runtime_error(std::string("cannot open ") + headerPath);
     std::map<int, std::string> names;
-    std::regex define(R"(#define (IDC_\w+) (\d+))");
-    std::smatch match;
-    for (std::string line; std::getline(header, line);)
-        if (std::regex_match(line, match, define))
-            names[std::stoi(match[2])] = match[1];
+    for (const auto& [name, id] : ReadControlIds(headerPath))
+        names[id] = name;
     return names;
 }
 

@@ -3,12 +3,14 @@
 // the exe and its accessible tree (MSAA), reads the fields with WM_GETTEXT
 // and presses the buttons.
 // Usage: drive_dialog MPDEMO_EXE PI_REFERENCE_FILE
+// With --scenario, it runs the end-to-end scenario instead (scenario_driver.h).
 // Prints one line per check; exit code 0 when all pass.
 #include <windows.h>
 
 #include "accessible_tree.h"
 #include "platform/common/res_file.h"
 #include "resource.h"
+#include "scenario_driver.h"
 
 #include <chrono>
 #include <cstdio>
@@ -204,8 +206,12 @@ std::string ReadReference(const char* path)
 
 int main(int argc, char** argv)
 {
+    if (argc == 6 && std::string(argv[1]) == "--scenario")
+        return RunScenario(argv[2], argv[3], argv[4], argv[5]);
     if (argc != 3) {
-        std::fprintf(stderr, "Usage: drive_dialog MPDEMO_EXE PI_REFERENCE_FILE\n");
+        std::fprintf(stderr,
+                     "Usage: drive_dialog MPDEMO_EXE PI_REFERENCE_FILE\n"
+                     "       drive_dialog --scenario SCENARIO RESOURCE_H DATA_FOLDER MPDEMO_EXE\n");
         return 2;
     }
     // The dialog manager creates the window hidden, then its controls, then

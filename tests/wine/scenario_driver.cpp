@@ -1,0 +1,311 @@
+// The end-to-end scenario (tests/data/scenario.txt) on the real Win32 API:
+// each run starts mpdemo.exe, drives its dialog from outside, as a Windows
+// test would, and ends with the process's exit code. The keys are real input
+// (SendInput) to the dialog in the foreground.
+#include "scenario_driver.h"
+
+#include "scenario.h"
+
+#include <gmp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kJobWaitSeconds = 60;
+
+int g_failures = 0;
+
+void Report(bool ok, const ScenarioStep& step, const std::string& detail = "")
+{
+    std::printf("%s: scenario line %d: %s %s %s%s\n", ok ? "ok" : "FAIL", step.line,
+                step.verb.c_str(), step.control.c_str(), step.rest.c_str(),
+                detail.empty() ? "" : (" (" + detail + ")").c_str());
+    std::fflush(stdout);
+    g_failures += ok ? 0 : 1;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int seconds)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string Text(HWND window)
+{
+    char text[2048] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, 5000, &copied);
+    return text;
+}
+
+bool IsProperDivisor(const std::string& divisorText, const std::string& numberText)
+{
+    mpz_t d, n;
+    // Both are set up whatever they read, so that both can be cleared.
+    bool divisorParses = mpz_init_set_str(d, divisorText.c_str(), 10) == 0;
+    bool numberParses = mpz_init_set_str(n, numberText.c_str(), 10) == 0;
+    bool ok = divisorParses && numberParses && mpz_cmp_ui(d, 1) > 0 && mpz_cmp(d, n) < 0 &&
+              mpz_divisible_p(n, d);
+    mpz_clears(d, n, nullptr);
+    return ok;
+}
+
+std::string FirstDataLine(const std::string& path)
+{
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);)
+        if (!line.empty() && line[0] != '#')
+            return line;
+    return "";
+}
+
+// The visible top-level windows of the process other than the dialog: its boxes.
+HWND FindBox(DWORD process, HWND dialog)
+{
+    struct Search {
+        DWORD process;
+        HWND dialog, found;
+    } search{process, dialog, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(parameter);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            char name[32] = {};
+            GetClassNameA(window, name, sizeof name);
+            if (owner == s->process && window != s->dialog && std::string(name) == "#32770" &&
+                IsWindowVisible(window)) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::string BoxMessage(HWND box)
+{
+    std::string message;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM parameter) -> BOOL {
+            char name[32] = {};
+            GetClassNameA(child, name, sizeof name);
+            std::string text = Text(child);
+            if (std::string(name) == "Static" && !text.empty())
+                *reinterpret_cast<std::string*>(parameter) = text;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&message));
+    return message;
+}
+
+struct Keys {
+    std::vector<WORD> held;  // pressed before the key and released after it
+    WORD key;
+};
+
+const std::map<std::string, Keys> kKeys = {
+    {"Tab", {{}, VK_TAB}},     {"shift+Tab", {{VK_SHIFT}, VK_TAB}}, {"Return", {{}, VK_RETURN}},
+    {"space", {{}, VK_SPACE}}, {"Escape", {{}, VK_ESCAPE}},         {"alt+F4", {{VK_MENU}, VK_F4}},
+};
+
+void SendKeys(const Keys& keys)
+{
+    std::vector<INPUT> inputs;
+    auto add = [&](WORD key, bool up) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    for (WORD held : keys.held)
+        add(held, false);
+    add(keys.key, false);
+    add(keys.key, true);
+    for (auto held = keys.held.rbegin(); held != keys.held.rend(); ++held)
+        add(*held, true);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+class Run {
+public:
+    Run(const std::map<std::string, int>& ids, std::string dataFolder)
+        : ids_(ids), dataFolder_(std::move(dataFolder))
+    {
+    }
+
+    bool Start(const char* exePath)
+    {
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        std::string commandLine = std::string("\"") + exePath + "\"";
+        if (!CreateProcessA(exePath, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            nullptr, &startup, &process_))
+            return false;
+        CloseHandle(process_.hThread);
+        // Complete once visible and initialised (the last field it fills).
+        return WaitFor(
+            [&] {
+                dialog_ = FindWindowA(nullptr, "MPIR and MPFR tests");
+                DWORD owner = 0;
+                if (dialog_)
+                    GetWindowThreadProcessId(dialog_, &owner);
+                return owner == process_.dwProcessId && IsWindowVisible(dialog_) &&
+                       !Field(ids_.at("IDC_GMP_VERSION")).empty();
+            },
+            30);
+    }
+
+    // Runs the step and reports it; false once the run cannot go on.
+    bool Step(const ScenarioStep& step)
+    {
+        if (step.verb == "set") {
+            SendMessageA(Control(step), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(step.rest.c_str()));
+            Report(Field(Id(step)) == step.rest, step);
+        } else if (step.verb == "press") {
+            PostMessageA(Control(step), BM_CLICK, 0, 0);
+            Report(true, step);
+        } else if (step.verb == "key") {
+            auto keys = kKeys.find(step.rest);
+            if (keys == kKeys.end()) {
+                Report(false, step, "no such key");
+                return false;
+            }
+            SetForegroundWindow(dialog_);
+            SendKeys(keys->second);
+            Report(true, step);
+        } else if (step.verb == "focus") {
+            HWND focus = nullptr;
+            bool focused = WaitFor([&] { return (focus = Focus()) == Control(step); }, 5);
+            Report(focused, step,
+                   focused ? "" : "the focus is on id " + std::to_string(GetDlgCtrlID(focus)));
+        } else if (step.verb == "wait") {
+            Report(WaitFor([&] { return Expected(step); }, kJobWaitSeconds), step,
+                   "reads \"" + Field(Id(step)) + "\"");
+        } else if (step.verb == "expect") {
+            Report(Expected(step), step, "reads \"" + Field(Id(step)) + "\"");
+        } else if (step.verb == "box") {
+            HWND box = nullptr;
+            bool shown = WaitFor([&] { return (box = FindBox(process_.dwProcessId, dialog_)); },
+                                 kJobWaitSeconds);
+            Report(shown && BoxMessage(box) == step.rest, step, shown ? BoxMessage(box) : "no box");
+            if (!shown)
+                return false;
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            WaitFor([&] { return !IsWindow(box); }, 10);
+        } else if (step.verb == "exit") {
+            bool ended =
+                WaitForSingleObject(process_.hProcess, kJobWaitSeconds * 1000) == WAIT_OBJECT_0;
+            DWORD code = STILL_ACTIVE;
+            GetExitCodeProcess(process_.hProcess, &code);
+            Report(ended && code == static_cast<DWORD>(std::stoi(step.rest)), step,
+                   ended ? "exit code " + std::to_string(code) : "it did not end");
+            return false;
+        } else {
+            Report(false, step, "a step this driver cannot run");
+            return false;
+        }
+        return true;
+    }
+
+    ~Run()
+    {
+        if (!process_.hProcess)
+            return;
+        if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0)
+            TerminateProcess(process_.hProcess, 1);
+        CloseHandle(process_.hProcess);
+    }
+
+private:
+    int Id(const ScenarioStep& step) const { return ids_.at(step.control); }
+    HWND Control(const ScenarioStep& step) const { return GetDlgItem(dialog_, Id(step)); }
+    std::string Field(int id) const { return Text(GetDlgItem(dialog_, id)); }
+
+    HWND Focus() const
+    {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        GetGUIThreadInfo(GetWindowThreadProcessId(dialog_, nullptr), &info);
+        return info.hwndFocus;
+    }
+
+    bool Expected(const ScenarioStep& step) const
+    {
+        std::string text = Field(Id(step));
+        auto [predicate, argument] = SplitPredicate(step.rest);
+        if (predicate == "is")
+            return text == argument;
+        if (predicate == "matches")
+            return std::regex_match(text, std::regex(argument));
+        if (predicate == "divides")
+            return IsProperDivisor(text, Field(ids_.at(argument)));
+        if (predicate == "is-data")
+            return text == FirstDataLine(dataFolder_ + "/" + argument);
+        return false;
+    }
+
+    const std::map<std::string, int>& ids_;
+    std::string dataFolder_;
+    PROCESS_INFORMATION process_ = {};
+    HWND dialog_ = nullptr;
+};
+
+// The lines of the scenario that are steps, read apart from the parser.
+std::vector<int> StepLines(const std::string& path)
+{
+    std::ifstream file(path);
+    std::vector<int> lines;
+    int number = 0;
+    for (std::string line; std::getline(file, line);)
+        if (++number, !line.empty() && line[0] != '#' && line != "open")
+            lines.push_back(number);
+    return lines;
+}
+
+}  // namespace
+
+int RunScenario(const char* scenarioPath, const char* resourceHeader, const char* dataFolder,
+                const char* exePath)
+{
+    std::map<std::string, int> ids = ReadControlIds(resourceHeader);
+    std::vector<int> linesRun;
+    for (const ScenarioRun& steps : ReadScenario(scenarioPath)) {
+        Run run(ids, dataFolder);
+        if (!run.Start(exePath)) {
+            std::printf("FAIL: mpdemo.exe did not open its dialog for the run at line %d\n",
+                        steps.front().line);
+            ++g_failures;
+            continue;
+        }
+        for (const ScenarioStep& step : steps) {
+            linesRun.push_back(step.line);
+            if (!run.Step(step))
+                break;
+        }
+    }
+    bool whole = linesRun == StepLines(scenarioPath);
+    std::printf("%s: every step of the scenario ran (%zu)\n", whole ? "ok" : "FAIL",
+                linesRun.size());
+    g_failures += whole ? 0 : 1;
+    std::printf("%d failed\n", g_failures);
+    return g_failures == 0 ? 0 : 1;
+}
