@@ -9,9 +9,17 @@ Usage: atspi_dialog.py enable        turn accessibility on for the session, as
                                      divisor read back, press Exit
        atspi_dialog.py width PIXELS  wait until the dialog is that wide, as a
                                      compositor sizes it
+       atspi_dialog.py scenario-runs FILE      the number of runs in the scenario
+       atspi_dialog.py scenario FILE RUN       run that run of the end-to-end
+                                     scenario (tests/data/scenario.txt) on the
+                                     running dialog: keys by xdotool, the rest
+                                     through AT-SPI; its last line says the exit
+                                     code the program is to end with
 Prints one line per check; exit code 0 when all pass.
 """
 import os
+import re
+import subprocess
 import sys
 import time
 
@@ -29,6 +37,7 @@ def check(ok, what):
     print(("ok: " if ok else "FAIL: ") + what, flush=True)
     if not ok:
         failures += 1
+    return ok
 
 
 def pump():
@@ -56,16 +65,20 @@ def children(node):
     return [node.get_child_at_index(i) for i in range(node.get_child_count())]
 
 
+def windows_of_mpdemo():
+    """The showing windows of a running mpdemo; none once it has gone."""
+    try:
+        return [window for app in children(Atspi.get_desktop(0))
+                if app is not None and app.get_name() == "mpdemo"
+                for window in children(app)
+                if window is not None and "showing" in states(window)]
+    except GLib.Error:  # the program ended while we asked
+        return []
+
+
 def find_dialog():
     """The dialog of mpdemo, once it shows on screen."""
-    desktop = Atspi.get_desktop(0)
-    for app in children(desktop):
-        if app is None or app.get_name() != "mpdemo":
-            continue
-        for window in children(app):
-            if window is not None and window.get_name() == TITLE and "showing" in states(window):
-                return window
-    return None
+    return next((w for w in windows_of_mpdemo() if w.get_name() == TITLE), None)
 
 
 def text_of(node):
@@ -193,9 +206,109 @@ def check_factor(dialog, number):
     press(button(dialog, NAMES["IDC_EXIT"]))
 
 
+def read_scenario(path):
+    """The scenario's runs, each a list of steps (line, verb, control, rest)."""
+    runs = []
+    with open(path, encoding="utf-8") as scenario:
+        for number, line in enumerate(scenario, 1):
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            verb, _, rest = line.partition(" ")
+            if verb == "open":
+                runs.append([])
+                continue
+            control = ""
+            if verb in ("set", "press", "focus", "wait", "expect"):
+                control, _, rest = rest.partition(" ")
+            runs[-1].append((number, verb, control, rest))
+    return runs
+
+
+def control_node(dialog, name):
+    kind = next(c["kind"] for c in CONTROLS if c["name"] == name)
+    return button(dialog, NAMES[name]) if kind == "push-button" else field(dialog, NAMES[name])
+
+
+def first_data_line(name):
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", name)) as data:
+        return next(line.rstrip("\n") for line in data if line.strip() and not line.startswith("#"))
+
+
+def reads_as(dialog, control, rest):
+    text = text_of(control_node(dialog, control))
+    predicate, _, argument = rest.partition(" ")
+    if predicate == "is":
+        return text == argument
+    if predicate == "matches":
+        return re.fullmatch(argument, text) is not None
+    if predicate == "divides":
+        number = text_of(control_node(dialog, argument))
+        return (text.isdigit() and number.isdigit() and 1 < int(text) < int(number)
+                and int(number) % int(text) == 0)
+    if predicate == "is-data":
+        return text == first_data_line(argument)
+    raise ValueError(f"no such predicate: {predicate}")
+
+
+def descendants(node):
+    for child in children(node):
+        if child is not None:
+            yield child
+            yield from descendants(child)
+
+
+def find_box():
+    """A window of mpdemo's other than the dialog: its message box."""
+    return next((w for w in windows_of_mpdemo() if w.get_name() != TITLE), None)
+
+
+def run_step(dialog, verb, control, rest):
+    """Runs one step; returns whether it held, or None once the run is over."""
+    if verb == "set":
+        Atspi.EditableText.set_text_contents(control_node(dialog, control), rest)
+        return text_of(control_node(dialog, control)) == rest
+    if verb == "press":
+        press(control_node(dialog, control))
+        return True
+    if verb == "key":
+        # Real key input (XTest) to the window with the focus.
+        return subprocess.run(["xdotool", "key", "--clearmodifiers", rest]).returncode == 0
+    if verb == "focus":
+        return wait_for(lambda: "focused" in states(control_node(dialog, control)), 5)
+    if verb == "wait":
+        return wait_for(lambda: reads_as(dialog, control, rest), 60)
+    if verb == "expect":
+        return reads_as(dialog, control, rest)
+    if verb == "box":
+        box = wait_for(find_box, 60)
+        if box is None:
+            return False
+        texts = [n.get_name() for n in descendants(box) if n.get_role_name() == "label"]
+        ok = [n for n in descendants(box) if n.get_role_name() == "push button" and n.get_name() == "OK"]
+        if ok:
+            press(ok[0])
+        return rest in texts and bool(ok) and wait_for(lambda: find_box() is None, 10)
+    raise ValueError(f"a step this driver cannot run: {verb}")
+
+
+def run_scenario(dialog, path, run):
+    for line, verb, control, rest in read_scenario(path)[run - 1]:
+        what = f"scenario line {line}: {verb} {control} {rest}".replace("  ", " ")
+        if verb == "exit":
+            check(wait_for(lambda: find_dialog() is None, 60), what + " (the dialog closed)")
+            print(f"exit-code: {rest}", flush=True)
+            return
+        if not check(run_step(dialog, verb, control, rest), what):
+            return
+
+
 def main():
     if sys.argv[1:] == ["enable"]:
         enable()
+        return 0
+    if len(sys.argv) == 3 and sys.argv[1] == "scenario-runs":
+        print(len(read_scenario(sys.argv[2])))
         return 0
     dialog = wait_for(find_dialog, 30)
     check(dialog is not None, f"the dialog \"{TITLE}\" shows in the accessible tree")
@@ -205,6 +318,8 @@ def main():
         check_tree(dialog)
     elif len(sys.argv) == 3 and sys.argv[1] == "factor":
         check_factor(dialog, sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "scenario":
+        run_scenario(dialog, sys.argv[2], int(sys.argv[3]))
     elif len(sys.argv) == 3 and sys.argv[1] == "width":
         width = lambda: Atspi.Component.get_extents(dialog, Atspi.CoordType.SCREEN).width
         check(wait_for(lambda: width() == int(sys.argv[2]), 10),
