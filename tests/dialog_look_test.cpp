@@ -1,6 +1,7 @@
 // How the dialog looks on the Qt backend: its controls where Wine puts them,
 // its frame lines and titles, its colours, its focus and its window's frame.
 #include "dialog_harness.h"
+#include "dialog_table.h"
 #include "jobs/jobs.h"
 #include "platform/qt/qt_backend.h"
 #include "resource.h"
@@ -70,7 +71,8 @@ TEST(Dialog, ControlsSitWhereWinesDialogManagerPutsThem)
     RunDialog([](HWND dialog) {
         QWidget* window = qtbackend::WidgetOf(dialog);
         int top = CaptionHeight(dialog);
-        EXPECT_EQ(window->size(), QSize(830, 405 + top));
+        const std::vector<ControlRow> table = ReadDialogTable(MPDEMO_DIALOG_TABLE);
+        EXPECT_EQ(window->size(), QSize(table.front().width, table.front().height + top));
         // Template order is Z-order, top first; Qt lists children bottom first.
         const QObjectList& children = window->children();
         std::vector<QWidget*> controls;
@@ -80,7 +82,7 @@ TEST(Dialog, ControlsSitWhereWinesDialogManagerPutsThem)
                 controls.push_back(widget);
         }
         std::vector<std::string> rows = ReadDataLines("dialog_geometry_wine.txt");
-        ASSERT_EQ(rows.size(), 20u);
+        ASSERT_EQ(rows.size(), table.size() - 1) << "a control more or less than Wine measured";
         ASSERT_EQ(controls.size(), rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             std::istringstream fields(rows[i]);
