@@ -31,23 +31,9 @@ client factor 15
 expect_exit_zero
 echo "ok: the accessible tree, and Factor through AT-SPI"
 
-# The end-to-end scenario, each run a mpdemo of its own: every step is run,
-# and each run ends with the exit code it names.
-scenario=$(dirname "$0")/data/scenario.txt
-for run in $(seq "$(client scenario-runs "$scenario")"); do
-  launch open
-  client scenario "$scenario" "$run" | tee "$xd_work/run.log" >>"$xd_work/scenario.log" ||
-    { cat "$xd_work/run.log"; echo "FAIL: scenario run $run"; exit 1; }
-  want=$(sed -n 's/^exit-code: //p' "$xd_work/run.log")
-  code=0
-  wait "$app_pid" || code=$?
-  app_pid=
-  [[ -n $want && $code -eq $want ]] || { cat "$xd_work/run.log"; echo "FAIL: run $run: exit code $code, not ${want:-given}"; exit 1; }
-done
-ran=$(grep -o '^ok: scenario line [0-9]*' "$xd_work/scenario.log" | grep -o '[0-9]*$' | tr '\n' ' ')
-steps=$(grep -n -v -E '^(#|$|open$)' "$scenario" | cut -d: -f1 | tr '\n' ' ')
-[[ $ran == "$steps" ]] || { echo "FAIL: scenario steps run: $ran; in the file: $steps"; exit 1; }
-echo "ok: the end-to-end scenario through AT-SPI ($(wc -w <<<"$steps") steps)"
+# The end-to-end scenario, each run a mpdemo of its own.
+launch_open() { launch open; }
+run_scenario launch_open
 
 for streams in "0<&-" "1>&-" "2>&-"; do
   launch "$streams"

@@ -6,6 +6,7 @@
 # reads the dialog's size and drives it, so the test runs inside its own
 # D-Bus session, as CTest starts it:
 # XDG_RUNTIME_DIR=DIR dbus-run-session -- e2e_wayland.sh PATH_TO_MPDEMO
+# It also runs the end-to-end scenario with the dialog a Wayland client.
 set -euo pipefail
 mpdemo=("$@")  # the program, after the emulator of a cross build
 source "$(dirname "$0")/lib/xvfb-dialog.sh"
@@ -30,6 +31,14 @@ client width 1024
 client factor 15
 expect_exit_zero
 echo "ok: a Wayland client, maximised, restored and full screen, mpdemo factors and Exit ends it with exit code 0"
+
+# The end-to-end scenario with the dialog a Wayland client; weston's seat
+# takes xdotool's keys and gives them to the window it has focused.
+launch_wayland() {
+  env -u DISPLAY "${mpdemo[@]}" >"$xd_work/out" 2>&1 &
+  app_pid=$!
+}
+run_scenario launch_wayland
 
 # XWayland as well: the dialog opens on its X server, as an X11 window.
 DISPLAY=$xwayland_display start_dialog "${mpdemo[@]}"

@@ -58,6 +58,30 @@ start_accessibility() {
 }
 client() { /usr/bin/python3 "$xd_tests/atspi_dialog.py" "$@"; }
 
+# The end-to-end scenario (tests/data/scenario.txt) through the AT-SPI
+# client: START (a command) starts the program in the background and sets
+# $app_pid, once per run; each run ends with the exit code it names, and
+# every step of the file must have been run and held.
+run_scenario() {  # START...
+  local scenario=$xd_tests/data/scenario.txt run want code ran steps
+  for run in $(seq "$(client scenario-runs "$scenario")"); do
+    "$@"
+    client scenario "$scenario" "$run" | tee "$xd_work/run.log" >>"$xd_work/scenario.log" ||
+      { cat "$xd_work/run.log"; echo "FAIL: scenario run $run"; exit 1; }
+    want=$(sed -n 's/^exit-code: //p' "$xd_work/run.log")
+    code=0
+    wait "$app_pid" || code=$?
+    app_pid=
+    [[ -n $want && $code -eq $want ]] ||
+      { cat "$xd_work/run.log"; echo "FAIL: run $run: exit code $code, not ${want:-given}"; exit 1; }
+  done
+  ran=$(grep -o '^ok: scenario line [0-9]*' "$xd_work/scenario.log" | grep -o '[0-9]*$' | tr '\n' ' ')
+  steps=$(grep -n -v -E '^(#|$|open$)' "$scenario" | cut -d: -f1 | tr '\n' ' ')
+  rm -f "$xd_work/scenario.log"
+  [[ $ran == "$steps" ]] || { echo "FAIL: scenario steps run: $ran; in the file: $steps"; exit 1; }
+  echo "ok: the end-to-end scenario through AT-SPI ($(wc -w <<<"$steps") steps)"
+}
+
 # Waits until a window of that title (an anchored pattern) shows, and prints
 # its id; prints nothing if none does.
 visible_window() {  # TITLE_PATTERN
