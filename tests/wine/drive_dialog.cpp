@@ -1,8 +1,7 @@
 // Drives a running mpdemo.exe from outside, as a Windows test would: finds
 // its dialog, checks the geometry of every control against the template in
-// the exe and its accessible tree (MSAA), reads the fields with WM_GETTEXT
-// and presses the buttons.
-// Usage: drive_dialog MPDEMO_EXE PI_REFERENCE_FILE
+// the exe and its accessible tree (MSAA), and presses Exit.
+// Usage: drive_dialog MPDEMO_EXE
 // With --scenario, it runs the end-to-end scenario instead (scenario_driver.h).
 // Prints one line per check; exit code 0 when all pass.
 #include <windows.h>
@@ -14,9 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -151,66 +148,15 @@ void CheckGeometry(HWND dialog, const DialogTemplate& layout)
                                " controls at the template's pixel positions (0 px apart)");
 }
 
-HWND FindBox(DWORD process, const char* caption)
-{
-    struct Search {
-        DWORD process;
-        const char* caption;
-        HWND found;
-    } search{process, caption, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(parameter);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            char name[32] = {};
-            GetClassNameA(window, name, sizeof name);
-            if (owner == s->process && std::string(name) == "#32770" && IsWindowVisible(window) &&
-                Text(window) == s->caption) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-std::string BoxMessage(HWND box)
-{
-    std::string message;
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM parameter) -> BOOL {
-            char name[32] = {};
-            GetClassNameA(child, name, sizeof name);
-            std::string text = Text(child);
-            if (std::string(name) == "Static" && !text.empty())
-                *reinterpret_cast<std::string*>(parameter) = text;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&message));
-    return message;
-}
-
-std::string ReadReference(const char* path)
-{
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);)
-        if (!line.empty() && line[0] != '#')
-            return line;
-    return "";
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 6 && std::string(argv[1]) == "--scenario")
         return RunScenario(argv[2], argv[3], argv[4], argv[5]);
-    if (argc != 3) {
+    if (argc != 2) {
         std::fprintf(stderr,
-                     "Usage: drive_dialog MPDEMO_EXE PI_REFERENCE_FILE\n"
+                     "Usage: drive_dialog MPDEMO_EXE\n"
                      "       drive_dialog --scenario SCENARIO RESOURCE_H DATA_FOLDER MPDEMO_EXE\n");
         return 2;
     }
@@ -229,46 +175,11 @@ int main(int argc, char** argv)
     Check(HasFont("Marlett"), "Wine has the Marlett font, which draws the close box");
     Check(WaitFor([&] { return !Field(dialog, IDC_GMP_VERSION).empty(); }, 10),
           "the dialog is initialised");
-    DWORD process = 0;
-    GetWindowThreadProcessId(dialog, &process);
 
     CheckGeometry(dialog, TemplateOf(argv[1]));
     CheckAccessibleTree(dialog, Check);
 
-    for (int id : {IDC_MPFR_VERSION, IDC_MPIR_VERSION, IDC_GMP_VERSION})
-        Check(!Field(dialog, id).empty(),
-              "version field " + std::to_string(id) + " reads \"" + Field(dialog, id) + "\"");
-    Check(Field(dialog, IDC_NUMBER) == "28156293808444714733245429", "the default number");
-    Check(Field(dialog, IDC_STATUS) == "Ready", "status Ready on opening");
-
-    Press(dialog, IDC_FACTOR);
-    bool factored = WaitFor([&] { return Field(dialog, IDC_FACTOR_FOUND) == "5828330850547"; }, 60);
-    Check(factored, "Factor shows 5828330850547 (" + Field(dialog, IDC_FACTOR_FOUND) + ")");
-    Check(Field(dialog, IDC_STATUS) == "Ready", "status Ready after Factor");
-    const std::regex timeText("[0-9]+\\.[0-9]{6}");
-    Check(std::regex_match(Field(dialog, IDC_TIME), timeText),
-          "the time reads \"" + Field(dialog, IDC_TIME) + "\"");
-
-    Press(dialog, IDC_CALCULATE);
-    const std::string reference = ReadReference(argv[2]);
-    Check(WaitFor([&] { return Field(dialog, IDC_PI_DIGITS) == reference; }, 30) &&
-              reference.size() == 498,
-          "Calculate shows the 498 reference digits");
-    Check(std::regex_match(Field(dialog, IDC_TIME), timeText),
-          "the time reads \"" + Field(dialog, IDC_TIME) + "\"");
-
-    SendMessageA(GetDlgItem(dialog, IDC_NUMBER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("97"));
-    Press(dialog, IDC_FACTOR);
-    HWND box = nullptr;
-    Check(WaitFor([&] { return (box = FindBox(process, "Error")) != nullptr; }, 30),
-          "a prime brings up a box captioned \"Error\"");
-    if (box) {
-        Check(BoxMessage(box) == "Number is prime", "its text is \"" + BoxMessage(box) + "\"");
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        Check(WaitFor([&] { return !IsWindow(box); }, 10), "the box is dismissed with OK");
-    }
-    Check(Field(dialog, IDC_STATUS) == "Working...", "the status stays Working... after the box");
-
+    // What the dialog does is the end-to-end scenario's (--scenario).
     Press(dialog, IDC_EXIT);
     Check(WaitFor([&] { return !IsWindow(dialog); }, 10), "Exit closes the dialog");
     std::printf("%d failed\n", g_failures);
