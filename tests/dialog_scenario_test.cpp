@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include <gmp.h>
-
 namespace {
 
 constexpr int kJobWaitMs = 60000;
@@ -36,18 +34,6 @@ const std::map<std::string, Key> kKeys = {
     {"Escape", {Qt::Key_Escape, Qt::NoModifier}},
     {"alt+F4", {Qt::Key_F4, Qt::AltModifier}},
 };
-
-bool IsProperDivisor(const std::string& divisorText, const std::string& numberText)
-{
-    mpz_t d, n;
-    // Both are set up whatever they read, so that both can be cleared.
-    bool divisorParses = mpz_init_set_str(d, divisorText.c_str(), 10) == 0;
-    bool numberParses = mpz_init_set_str(n, numberText.c_str(), 10) == 0;
-    bool ok = divisorParses && numberParses && mpz_cmp_ui(d, 1) > 0 && mpz_cmp(d, n) < 0 &&
-              mpz_divisible_p(n, d);
-    mpz_clears(d, n, nullptr);
-    return ok;
-}
 
 class ScenarioDriver {
 public:
@@ -126,19 +112,6 @@ private:
     const std::map<std::string, int>& ids_;
 };
 
-// The lines of the scenario that are steps, read apart from the parser: a
-// driver that leaves one out fails.
-std::vector<int> StepLines(const std::string& path)
-{
-    std::ifstream file(path);
-    std::vector<int> lines;
-    int number = 0;
-    for (std::string line; std::getline(file, line);)
-        if (++number, !line.empty() && line[0] != '#' && line != "open")
-            lines.push_back(number);
-    return lines;
-}
-
 TEST(Dialog, RunsTheEndToEndScenario)
 {
     const std::string path = std::string(MPDEMO_TEST_DATA) + "/scenario.txt";
@@ -185,7 +158,7 @@ TEST(Dialog, RunsTheEndToEndScenario)
         ASSERT_TRUE(exitCode) << "the run stopped early";
         EXPECT_EQ(result == IDOK ? 0 : 1, *exitCode) << "as WinMain gives it";
     }
-    EXPECT_EQ(linesRun, StepLines(path)) << "a step was left out";
+    EXPECT_EQ(linesRun, ScenarioStepLines(path)) << "a step was left out";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -69,4 +70,21 @@ inline std::vector<ControlRow> TabStops(const std::vector<ControlRow>& table)
         if (row.tabStop >= 0)
             stops.push_back(row);
     return stops;
+}
+
+// The IDC_ names of res/resource.h and their ids: its "#define IDC_NAME ID" lines.
+inline std::map<std::string, int> ReadControlIds(const std::string& headerPath)
+{
+    std::ifstream header(headerPath);
+    if (!header)
+        throw std::runtime_error("cannot open " + headerPath);
+    std::map<std::string, int> ids;
+    for (std::string line; std::getline(header, line);) {
+        std::istringstream words(line);
+        std::string define, name;
+        int id = 0;
+        if (words >> define >> name >> id && define == "#define" && name.rfind("IDC_", 0) == 0)
+            ids[name] = id;
+    }
+    return ids;
 }

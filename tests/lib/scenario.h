@@ -3,6 +3,10 @@
 // dialog tests, the Wine driver, and the AT-SPI client (in Python).
 #pragma once
 
+#include "dialog_table.h"
+
+#include <gmp.h>
+
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -55,23 +59,6 @@ inline std::vector<ScenarioRun> ReadScenario(const std::string& path)
     return runs;
 }
 
-// The IDC_ names of res/resource.h and their ids: its "#define IDC_NAME ID" lines.
-inline std::map<std::string, int> ReadControlIds(const std::string& headerPath)
-{
-    std::ifstream header(headerPath);
-    if (!header)
-        throw std::runtime_error("cannot open " + headerPath);
-    std::map<std::string, int> ids;
-    for (std::string line; std::getline(header, line);) {
-        std::istringstream words(line);
-        std::string define, name;
-        int id = 0;
-        if (words >> define >> name >> id && define == "#define" && name.rfind("IDC_", 0) == 0)
-            ids[name] = id;
-    }
-    return ids;
-}
-
 // "is TEXT", "matches REGEX", "divides CONTROL", "is-data FILE": the predicate and its argument.
 inline std::pair<std::string, std::string> SplitPredicate(const std::string& rest)
 {
@@ -79,4 +66,30 @@ inline std::pair<std::string, std::string> SplitPredicate(const std::string& res
     if (space == std::string::npos)
         return {rest, ""};
     return {rest.substr(0, space), rest.substr(space + 1)};
+}
+
+// Whether divisorText is a proper divisor of numberText (both in decimal).
+inline bool IsProperDivisor(const std::string& divisorText, const std::string& numberText)
+{
+    mpz_t d, n;
+    // Both are set up whatever they read, so that both can be cleared.
+    bool divisorParses = mpz_init_set_str(d, divisorText.c_str(), 10) == 0;
+    bool numberParses = mpz_init_set_str(n, numberText.c_str(), 10) == 0;
+    bool ok = divisorParses && numberParses && mpz_cmp_ui(d, 1) > 0 && mpz_cmp(d, n) < 0 &&
+              mpz_divisible_p(n, d);
+    mpz_clears(d, n, nullptr);
+    return ok;
+}
+
+// The lines of the scenario that are steps, read apart from the parser: a
+// driver whose run leaves one out fails.
+inline std::vector<int> ScenarioStepLines(const std::string& path)
+{
+    std::ifstream file(path);
+    std::vector<int> lines;
+    int number = 0;
+    for (std::string line; std::getline(file, line);)
+        if (++number, !line.empty() && line[0] != '#' && line != "open")
+            lines.push_back(number);
+    return lines;
 }

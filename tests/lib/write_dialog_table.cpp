@@ -4,7 +4,6 @@
 #include "dialog_table.h"
 #include "platform/common/res_file.h"
 #include "platform/win32_values.h"
-#include "scenario.h"
 
 #include <cstdio>
 #include <fstream>

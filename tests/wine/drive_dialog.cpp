@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "accessible_tree.h"
+#include "from_outside.h"
 #include "platform/common/res_file.h"
 #include "resource.h"
 #include "scenario_driver.h"
@@ -27,26 +28,6 @@ void Check(bool ok, const std::string& what)
     std::fflush(stdout);
     if (!ok)
         ++g_failures;
-}
-
-bool WaitFor(const std::function<bool()>& condition, int seconds)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-std::string Text(HWND window)
-{
-    char text[2048] = {};
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                        SMTO_ABORTIFHUNG, 5000, &copied);
-    return text;
 }
 
 std::string Field(HWND dialog, int id)

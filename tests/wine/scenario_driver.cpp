@@ -4,9 +4,8 @@
 // (SendInput) to the dialog in the foreground.
 #include "scenario_driver.h"
 
+#include "from_outside.h"
 #include "scenario.h"
-
-#include <gmp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -31,38 +30,6 @@ void Report(bool ok, const ScenarioStep& step, const std::string& detail = "")
                 detail.empty() ? "" : (" (" + detail + ")").c_str());
     std::fflush(stdout);
     g_failures += ok ? 0 : 1;
-}
-
-bool WaitFor(const std::function<bool()>& condition, int seconds)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-std::string Text(HWND window)
-{
-    char text[2048] = {};
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                        SMTO_ABORTIFHUNG, 5000, &copied);
-    return text;
-}
-
-bool IsProperDivisor(const std::string& divisorText, const std::string& numberText)
-{
-    mpz_t d, n;
-    // Both are set up whatever they read, so that both can be cleared.
-    bool divisorParses = mpz_init_set_str(d, divisorText.c_str(), 10) == 0;
-    bool numberParses = mpz_init_set_str(n, numberText.c_str(), 10) == 0;
-    bool ok = divisorParses && numberParses && mpz_cmp_ui(d, 1) > 0 && mpz_cmp(d, n) < 0 &&
-              mpz_divisible_p(n, d);
-    mpz_clears(d, n, nullptr);
-    return ok;
 }
 
 std::string FirstDataLine(const std::string& path)
@@ -269,18 +236,6 @@ private:
     HWND dialog_ = nullptr;
 };
 
-// The lines of the scenario that are steps, read apart from the parser.
-std::vector<int> StepLines(const std::string& path)
-{
-    std::ifstream file(path);
-    std::vector<int> lines;
-    int number = 0;
-    for (std::string line; std::getline(file, line);)
-        if (++number, !line.empty() && line[0] != '#' && line != "open")
-            lines.push_back(number);
-    return lines;
-}
-
 }  // namespace
 
 int RunScenario(const char* scenarioPath, const char* resourceHeader, const char* dataFolder,
@@ -302,7 +257,7 @@ int RunScenario(const char* scenarioPath, const char* resourceHeader, const char
                 break;
         }
     }
-    bool whole = linesRun == StepLines(scenarioPath);
+    bool whole = linesRun == ScenarioStepLines(scenarioPath);
     std::printf("%s: every step of the scenario ran (%zu)\n", whole ? "ok" : "FAIL",
                 linesRun.size());
     g_failures += whole ? 0 : 1;
