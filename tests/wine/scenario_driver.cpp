@@ -130,15 +130,16 @@ public:
         CloseHandle(process_.hThread);
         // Complete once visible and initialised (the last field it fills).
         return WaitFor(
-            [&] {
-                dialog_ = FindWindowA(nullptr, "MPIR and MPFR tests");
-                DWORD owner = 0;
-                if (dialog_)
-                    GetWindowThreadProcessId(dialog_, &owner);
-                return owner == process_.dwProcessId && IsWindowVisible(dialog_) &&
-                       !Field(ids_.at("IDC_GMP_VERSION")).empty();
-            },
-            30);
+                   [&] {
+                       dialog_ = FindWindowA(nullptr, "MPIR and MPFR tests");
+                       DWORD owner = 0;
+                       if (dialog_)
+                           GetWindowThreadProcessId(dialog_, &owner);
+                       return owner == process_.dwProcessId && IsWindowVisible(dialog_) &&
+                              !Field(ids_.at("IDC_GMP_VERSION")).empty();
+                   },
+                   30) &&
+               InTheForeground();
     }
 
     // Runs the step and reports it; false once the run cannot go on.
@@ -156,9 +157,9 @@ public:
                 Report(false, step, "no such key");
                 return false;
             }
-            SetForegroundWindow(dialog_);
+            bool sent = InTheForeground();
             SendKeys(keys->second);
-            Report(true, step);
+            Report(sent && WaitForInputIdle(process_.hProcess, 10000) == 0, step);
         } else if (step.verb == "focus") {
             HWND focus = nullptr;
             bool focused = WaitFor([&] { return (focus = Focus()) == Control(step); }, 5);
@@ -206,6 +207,18 @@ private:
     int Id(const ScenarioStep& step) const { return ids_.at(step.control); }
     HWND Control(const ScenarioStep& step) const { return GetDlgItem(dialog_, Id(step)); }
     std::string Field(int id) const { return Text(GetDlgItem(dialog_, id)); }
+
+    // Keys go to the foreground window. Wine brings its key state into line
+    // with the X server's as the window takes the X focus, and a modifier
+    // held then is let go: the keys wait until the program has taken in its
+    // activation and has nothing left to do.
+    bool InTheForeground()
+    {
+        if (GetForegroundWindow() != dialog_)
+            SetForegroundWindow(dialog_);
+        return WaitFor([&] { return GetForegroundWindow() == dialog_; }, 10) &&
+               WaitForInputIdle(process_.hProcess, 10000) == 0;
+    }
 
     HWND Focus() const
     {
