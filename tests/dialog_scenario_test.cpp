@@ -1,9 +1,9 @@
 // The end-to-end scenario (tests/data/scenario.txt) on the Qt backend: each
 // run is one dialog, driven by real clicks and keys.
 #include "dialog_harness.h"
+#include "dialog_table.h"
 #include "platform/qt/qt_backend.h"
 #include "scenario.h"
-#include "test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,7 +44,9 @@ public:
     bool Run(const ScenarioStep& step)
     {
         if (step.verb == "set")
-            return SetWindowTextA(Control(step), step.rest.c_str());
+            return Holds(SetWindowTextA(Control(step), step.rest.c_str()) &&
+                             Text(dialog_, Id(step)) == step.rest,
+                         step);
         if (step.verb == "press") {
             Click(dialog_, Id(step));
             return true;
@@ -70,10 +71,7 @@ private:
     {
         if (!holds)
             ADD_FAILURE() << "does not hold; " << step.control << " reads \""
-                          << (GetDlgItem(dialog_, ids_.count(step.control) ? Id(step) : 0)
-                                  ? Text(dialog_, Id(step))
-                                  : std::string())
-                          << "\"";
+                          << Text(dialog_, Id(step)) << "\"";
         return holds;
     }
 
@@ -92,20 +90,14 @@ private:
 
     bool Expected(const ScenarioStep& step) const
     {
-        std::string text = Text(dialog_, Id(step));
-        auto [predicate, argument] = SplitPredicate(step.rest);
-        if (predicate == "is")
-            return text == argument;
-        if (predicate == "matches")
-            return QRegularExpression(QRegularExpression::anchoredPattern(argument.c_str()))
-                .match(QString::fromStdString(text))
-                .hasMatch();
-        if (predicate == "divides")
-            return IsProperDivisor(text, Text(dialog_, ids_.at(argument)));
-        if (predicate == "is-data")
-            return text == ReadDataLines(argument).at(0);
-        ADD_FAILURE() << "no such predicate: " << predicate;
-        return false;
+        return ReadsAs(
+            Text(dialog_, Id(step)), step.rest,
+            [&](const std::string& name) { return Text(dialog_, ids_.at(name)); },
+            [](const std::string& text, const std::string& pattern) {
+                return QRegularExpression(QRegularExpression::anchoredPattern(pattern.c_str()))
+                    .match(QString::fromStdString(text))
+                    .hasMatch();
+            });
     }
 
     HWND dialog_;

@@ -3,12 +3,12 @@
 // dialog tests, the Wine driver, and the AT-SPI client (in Python).
 #pragma once
 
-#include "dialog_table.h"
+#include "test_data.h"
 
 #include <gmp.h>
 
 #include <fstream>
-#include <map>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -59,15 +59,6 @@ inline std::vector<ScenarioRun> ReadScenario(const std::string& path)
     return runs;
 }
 
-// "is TEXT", "matches REGEX", "divides CONTROL", "is-data FILE": the predicate and its argument.
-inline std::pair<std::string, std::string> SplitPredicate(const std::string& rest)
-{
-    std::size_t space = rest.find(' ');
-    if (space == std::string::npos)
-        return {rest, ""};
-    return {rest.substr(0, space), rest.substr(space + 1)};
-}
-
 // Whether divisorText is a proper divisor of numberText (both in decimal).
 inline bool IsProperDivisor(const std::string& divisorText, const std::string& numberText)
 {
@@ -92,4 +83,26 @@ inline std::vector<int> ScenarioStepLines(const std::string& path)
         if (++number, !line.empty() && line[0] != '#' && line != "open")
             lines.push_back(number);
     return lines;
+}
+
+// Whether a control that reads text is as rest says: "is TEXT", "matches
+// REGEX" (the whole text, by the driver's own matcher), "divides CONTROL" (a
+// proper divisor of that control's number), "is-data FILE" (the first line
+// of tests/data/FILE). textOf reads another control by its name.
+inline bool ReadsAs(const std::string& text, const std::string& rest,
+                    const std::function<std::string(const std::string&)>& textOf,
+                    const std::function<bool(const std::string&, const std::string&)>& matches)
+{
+    std::size_t space = rest.find(' ');
+    std::string predicate = rest.substr(0, space);
+    std::string argument = space == std::string::npos ? "" : rest.substr(space + 1);
+    if (predicate == "is")
+        return text == argument;
+    if (predicate == "matches")
+        return matches(text, argument);
+    if (predicate == "divides")
+        return IsProperDivisor(text, textOf(argument));
+    if (predicate == "is-data")
+        return text == ReadDataLines(argument).at(0);
+    throw std::runtime_error("no such predicate: " + predicate);
 }

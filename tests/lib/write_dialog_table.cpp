@@ -6,8 +6,6 @@
 #include "platform/win32_values.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <map>
 
 namespace {

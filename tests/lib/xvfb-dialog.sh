@@ -122,9 +122,10 @@ table_field() {  # NAME COLUMN (1-based)
 # dialog's client area carries a frame of its own (Wine draws one) above the
 # client area and evenly at its sides.
 click() {  # NAME
-  local client_width client_height x y cx cy
-  read -r client_width client_height < <(table_row DIALOG | cut -f 11,12 --output-delimiter=' ')
-  read -r x y cx cy < <(table_row "$1" | cut -f 9-12 --output-delimiter=' ')
+  local dialog_row control_row client_width client_height x y cx cy
+  dialog_row=$(table_row DIALOG) && control_row=$(table_row "$1") || exit 1
+  read -r client_width client_height <<<"$(cut -f 11,12 --output-delimiter=' ' <<<"$dialog_row")"
+  read -r x y cx cy <<<"$(cut -f 9-12 --output-delimiter=' ' <<<"$control_row")"
   local side=$(( (width - client_width) / 2 ))
   local top=$(( height - client_height - side ))
   # The server delivers these and any later xdotool events in order.

@@ -133,12 +133,11 @@ void CheckGeometry(HWND dialog, const DialogTemplate& layout)
 
 int main(int argc, char** argv)
 {
-    if (argc == 6 && std::string(argv[1]) == "--scenario")
-        return RunScenario(argv[2], argv[3], argv[4], argv[5]);
+    if (argc == 5 && std::string(argv[1]) == "--scenario")
+        return RunScenario(argv[2], argv[3], argv[4]);
     if (argc != 2) {
-        std::fprintf(stderr,
-                     "Usage: drive_dialog MPDEMO_EXE\n"
-                     "       drive_dialog --scenario SCENARIO RESOURCE_H DATA_FOLDER MPDEMO_EXE\n");
+        std::fprintf(stderr, "Usage: drive_dialog MPDEMO_EXE\n"
+                             "       drive_dialog --scenario SCENARIO RESOURCE_H MPDEMO_EXE\n");
         return 2;
     }
     // The dialog manager creates the window hidden, then its controls, then

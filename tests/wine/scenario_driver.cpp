@@ -4,6 +4,7 @@
 // (SendInput) to the dialog in the foreground.
 #include "scenario_driver.h"
 
+#include "dialog_table.h"
 #include "from_outside.h"
 #include "scenario.h"
 
@@ -30,15 +31,6 @@ void Report(bool ok, const ScenarioStep& step, const std::string& detail = "")
                 detail.empty() ? "" : (" (" + detail + ")").c_str());
     std::fflush(stdout);
     g_failures += ok ? 0 : 1;
-}
-
-std::string FirstDataLine(const std::string& path)
-{
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);)
-        if (!line.empty() && line[0] != '#')
-            return line;
-    return "";
 }
 
 // The visible top-level windows of the process other than the dialog: its boxes.
@@ -114,10 +106,7 @@ void SendKeys(const Keys& keys)
 
 class Run {
 public:
-    Run(const std::map<std::string, int>& ids, std::string dataFolder)
-        : ids_(ids), dataFolder_(std::move(dataFolder))
-    {
-    }
+    explicit Run(const std::map<std::string, int>& ids) : ids_(ids) {}
 
     bool Start(const char* exePath)
     {
@@ -166,8 +155,8 @@ public:
             Report(focused, step,
                    focused ? "" : "the focus is on id " + std::to_string(GetDlgCtrlID(focus)));
         } else if (step.verb == "wait") {
-            Report(WaitFor([&] { return Expected(step); }, kJobWaitSeconds), step,
-                   "reads \"" + Field(Id(step)) + "\"");
+            bool held = WaitFor([&] { return Expected(step); }, kJobWaitSeconds);
+            Report(held, step, "reads \"" + Field(Id(step)) + "\"");  // once the wait is over
         } else if (step.verb == "expect") {
             Report(Expected(step), step, "reads \"" + Field(Id(step)) + "\"");
         } else if (step.verb == "box") {
@@ -230,34 +219,27 @@ private:
 
     bool Expected(const ScenarioStep& step) const
     {
-        std::string text = Field(Id(step));
-        auto [predicate, argument] = SplitPredicate(step.rest);
-        if (predicate == "is")
-            return text == argument;
-        if (predicate == "matches")
-            return std::regex_match(text, std::regex(argument));
-        if (predicate == "divides")
-            return IsProperDivisor(text, Field(ids_.at(argument)));
-        if (predicate == "is-data")
-            return text == FirstDataLine(dataFolder_ + "/" + argument);
-        return false;
+        return ReadsAs(
+            Field(Id(step)), step.rest,
+            [&](const std::string& name) { return Field(ids_.at(name)); },
+            [](const std::string& text, const std::string& pattern) {
+                return std::regex_match(text, std::regex(pattern));
+            });
     }
 
     const std::map<std::string, int>& ids_;
-    std::string dataFolder_;
     PROCESS_INFORMATION process_ = {};
     HWND dialog_ = nullptr;
 };
 
 }  // namespace
 
-int RunScenario(const char* scenarioPath, const char* resourceHeader, const char* dataFolder,
-                const char* exePath)
+int RunScenario(const char* scenarioPath, const char* resourceHeader, const char* exePath)
 {
     std::map<std::string, int> ids = ReadControlIds(resourceHeader);
     std::vector<int> linesRun;
     for (const ScenarioRun& steps : ReadScenario(scenarioPath)) {
-        Run run(ids, dataFolder);
+        Run run(ids);
         if (!run.Start(exePath)) {
             std::printf("FAIL: mpdemo.exe did not open its dialog for the run at line %d\n",
                         steps.front().line);

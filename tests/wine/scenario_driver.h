@@ -4,5 +4,4 @@
 
 // Runs tests/data/scenario.txt against mpdemo.exe; prints one line per step
 // and returns the exit code for the test: 0 when every step held.
-int RunScenario(const char* scenarioPath, const char* resourceHeader, const char* dataFolder,
-                const char* exePath);
+int RunScenario(const char* scenarioPath, const char* resourceHeader, const char* exePath);
