@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.c')
-if ! clang-format-14 --dry-run --Werror "${files[@]}"; then
-  echo "FAIL: the files above are not laid out as .clang-format says; clang-format-14 -i FILE lays one out"
+if ! clang-format --dry-run --Werror "${files[@]}"; then
+  echo "FAIL: the files above are not laid out as .clang-format says; clang-format -i FILE lays one out"
   exit 1
 fi
 echo "ok: ${#files[@]} C++ files laid out as .clang-format says"

@@ -4,11 +4,11 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config           # build
+  cmake g++ make pkgconf              # build
   libgmp-dev libmpfr-dev              # the two libraries on show
   qt6-base-dev                        # the dialog's window system on Linux
-  llvm-14 clang-14                    # llvm-rc compiles the resource script, through clang's preprocessor
-  libclang-rt-14-dev                  # clang's libFuzzer and sanitizer runtimes, for the fuzz target
+  llvm clang                          # llvm-rc compiles the resource script, through clang's preprocessor
+  libclang-rt-dev                     # clang's libFuzzer and sanitizer runtimes, for the fuzz target
   fonts-liberation                    # metric-compatible Arial for the dialog font
   nlohmann-json3-dev                  # mpdemo-cli --json
   libgtest-dev libbenchmark-dev       # tests and benchmarks
@@ -21,7 +21,7 @@ packages=(
   g++-mingw-w64-x86-64-posix          # the Windows program and its compile check
   dpkg-dev patch m4 zip               # GMP and MPFR for Windows, from Debian's sources; the zip
   groff-base                          # the man page's check
-  clang-format-14                     # the code's layout check
+  clang-format                        # the code's layout check
   wine64 fonts-wine                   # the Windows program's tests; Wine draws its title bars with these fonts
   unzip appstream                     # the release's checks: the zip, the AppStream data
 )
@@ -32,7 +32,7 @@ without_recommends=(
   lintian devscripts                  # its checks (devscripts has hardening-check)
   diffoscope-minimal                  # what differs when the release is not reproducible
   g++-aarch64-linux-gnu qemu-user     # the arm64 build, its tests run under emulation
-  mmdebstrap                          # the clean Debian 12 root that a newcomer's set-up is tried in
+  mmdebstrap                          # the clean Debian 12 and 13 roots that a newcomer's set-up is tried in
   autopkgtest                         # the installed package's own test (debian/tests), in that root
   reprotest disorderfs faketime locales-all  # Debian's rebuild with its default variations
   orca                                # the screen reader the dialog is read with (speech off)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every test, stage by stage: the code's layout; the set-up and the
-# release suite on a clean Debian 12 root; the Windows program under Wine; the
+# release suite on clean Debian 12 and 13 roots; the Windows program under Wine; the
 # release build (warnings are errors) with the Windows compile check; its CLI,
 # job and dialog tests again as an ordinary user; mpdemo-cli built without Qt;
 # the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer; the fuzz
@@ -104,10 +104,13 @@ stage_layout() {
   checks_counted scripts/check-format.sh
 }
 
-stage_clean_root() {
-  checks_counted bash tests/clean_root.sh build-clean-root "$logs/clean-root.xml"
-  count_junit "$logs/clean-root.xml" || true
+# clean_root RELEASE: the newcomer's steps in a clean root of that Debian.
+clean_root() {
+  checks_counted bash tests/clean_root.sh "$1" "build-clean-root/debian$1" "$logs/clean-root-$1.xml"
+  count_junit "$logs/clean-root-$1.xml" || true
 }
+stage_clean_root() { clean_root 12; }
+stage_clean_root_13() { clean_root 13; }
 
 stage_windows() {
   scripts/build-windows.sh
@@ -148,7 +151,7 @@ stage_asan() {
 }
 
 stage_fuzz() {
-  CC=clang-14 CXX=clang++-14 build build-fuzz -DMPDEMO_GUI=OFF -DMPDEMO_FUZZ=ON -DBUILD_TESTING=OFF
+  CC=clang CXX=clang++ build build-fuzz -DMPDEMO_GUI=OFF -DMPDEMO_FUZZ=ON -DBUILD_TESTING=OFF
   checks_counted tests/fuzz/run_fuzz.sh build-fuzz/tests/fuzz/factor_fuzz 60
 }
 
@@ -167,9 +170,10 @@ stage_release() {
   rm -rf build-reproduce && git clone -q --no-hardlinks . "$twin"
   git -C "$twin" checkout -q --detach "$(git rev-parse HEAD)"
   (cd "$twin" && umask 0002 && TZ=Pacific/Kiritimati MPDEMO_RELEASE_CACHE="$checkout" scripts/release.sh)
-  # The package that the clean root built from its Build-Depends, if it ran.
+  # The package that the clean root of this machine's release built from its
+  # Build-Depends, if it ran.
   local clean_root_deb=()
-  clean_root_deb=(build-clean-root/package-"$(git rev-parse HEAD)"/mpdemo_*_"$(dpkg --print-architecture)".deb)
+  clean_root_deb=(build-clean-root/debian"$(. /etc/os-release && echo "$VERSION_ID")"/package-"$(git rev-parse HEAD)"/mpdemo_*_"$(dpkg --print-architecture)".deb)
   [[ -f ${clean_root_deb[0]} ]] || clean_root_deb=()
   # Its arm64 dialog is clicked where the release build's dialog table says.
   MPDEMO_DIALOG_TABLE=$PWD/build/dialog_table.tsv \
@@ -240,6 +244,7 @@ run_stage() {
 touch "$tally"
 run_stage layout "the code's layout"
 run_stage clean_root "a clean Debian 12 root: the README's set-up, run and release suite"
+run_stage clean_root_13 "a clean Debian 13 root: the same"
 run_stage windows "Windows program (mingw-w64), tested under Wine"
 run_stage release_build "release build"
 run_stage ordinary_user "the CLI, job and dialog tests as an ordinary user (uid 65534)"

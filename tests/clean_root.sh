@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
-# The project on a clean Debian 12, as a newcomer meets it: a minbase root with
-# git alone, from the Debian archive that this machine's apt names; the
-# checked-out commit cloned into /root/mpdemo there; then, in the clone,
-# scripts/install-deps.sh, scripts/run.sh without a display (the versions, a
-# divisor of the default number and the 498 digits, exit 0), and the release
-# build with its suite, whose CTest report is copied to JUNIT_FILE. Before all
-# that, the Debian package is built there from its Build-Depends alone and
-# kept in WORK/package-COMMIT/; after run.sh, autopkgtest runs the package's
-# own test of it, installed.
+# The project on a clean Debian 12 or 13, as a newcomer meets it: a minbase
+# root of that release with git alone, from the Debian archive that this
+# machine's apt names, whatever release the machine runs; the checked-out
+# commit cloned into /root/mpdemo there. First the Debian package is built
+# there from its Build-Depends alone, kept in WORK/package-COMMIT/, and
+# autopkgtest runs the package's own test of it, installed with what
+# debian/tests/control names and nothing more. Then the root is put back to
+# what it was, and in the clone come scripts/install-deps.sh, scripts/run.sh
+# without a display (the versions, a divisor of the default number and the 498
+# digits, exit 0), and the release build with its suite, whose CTest report is
+# copied to JUNIT_FILE.
 # The root and its mounts live in a mount and PID namespace of this script's
 # own: a run that is killed leaves nothing mounted and nothing running, and the
 # root is removed when the script ends. What the root downloads is kept in
 # WORK/archives for the next run. Run as root.
-# Usage: clean_root.sh WORK JUNIT_FILE [COMMAND]
+# Usage: clean_root.sh RELEASE WORK JUNIT_FILE [COMMAND]
+#   RELEASE: 12 or 13
 #   COMMAND: a shell command that runs in the clone instead of the release
 #   build and its suite (./scripts/test.sh, say).
 set -euo pipefail
 top=$(realpath "$(dirname "$0")/..")
-work=$(realpath -m "$1") junit=$(realpath -m "$2") command=${3:-}
+release=$1 work=$(realpath -m "$2") junit=$(realpath -m "$3") command=${4:-}
+declare -A codenames=([12]=bookworm [13]=trixie)
+codename=${codenames[$release]:-}
+[[ -n $codename ]] || { echo "FAIL: no Debian $release here: the releases are ${!codenames[*]}"; exit 2; }
 commit=$(git -C "$top" rev-parse HEAD)
 root=$work/root
 
@@ -52,8 +58,9 @@ inside() {
   # First, before anything else is installed: the package from a clean export,
   # with what its Build-Depends name and nothing more, as Debian would build it.
   # The newcomer's steps come next whether or not it builds.
+  in_root "dpkg --get-selections" >"$root/root/selections"
   local package_built=0
-  if step package "the package builds in a clean root from its Build-Depends alone" \
+  if step package "the package builds in a clean Debian $release root from its Build-Depends alone" \
     "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq ./ >/dev/null &&
      rm -rf /root/package && mkdir /root/package &&
      git archive --prefix=mpdemo/ HEAD | tar -x -C /root/package && chmod -R u+rw,go=rX /root/package &&
@@ -62,13 +69,20 @@ inside() {
     mkdir -p "$work/package-$commit"
     cp "$root"/root/package/mpdemo_*.{deb,buildinfo} "$work/package-$commit/"
   fi
-  step install-deps "scripts/install-deps.sh sets up a clean Debian 12" ./scripts/install-deps.sh
+  # The package's own test (debian/tests) of it installed, as Debian runs it:
+  # with the root's build tools gone, so that what the test needs comes from
+  # its own Depends.
+  if [[ $package_built -eq 1 ]]; then
+    step autopkgtest "autopkgtest of the package built here, installed in the clean Debian $release root" \
+      "$(restore_selections) && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends autopkgtest >/dev/null &&
+       autopkgtest --timeout-test=600 /root/package/mpdemo_*.deb /root/package/mpdemo -- null"
+  fi
+  # The newcomer's root has nothing but git, as it had before the package.
+  in_root "$(restore_selections)" >"$work/restore.log" 2>&1 ||
+    { echo "FAIL: the root could not be put back to git alone; the end of $work/restore.log:"; tail -n 25 "$work/restore.log"; return 1; }
+  step install-deps "scripts/install-deps.sh sets up a clean Debian $release" ./scripts/install-deps.sh
   step run "scripts/run.sh runs without a display" "./scripts/run.sh >/root/run.out"
   check_run_output "$root/root/run.out"
-  # The package's own test (debian/tests) of it installed, as Debian runs it.
-  [[ $package_built -eq 0 ]] ||
-    step autopkgtest "autopkgtest of the package built here, installed in the clean root" \
-      "autopkgtest --timeout-test=600 /root/package/mpdemo_*.deb /root/package/mpdemo -- null"
   if [[ -n $command ]]; then
     step command "$command, in the clean root" "$command"
     [[ $package_built -eq 1 ]]
@@ -86,6 +100,13 @@ inside() {
     tail -n 60 "$work/ctest.log" | sed 's/^/    /'
   fi
   [[ $code -eq 0 && $package_built -eq 1 ]]
+}
+
+# A shell command that removes every package the root did not have when it was
+# made (their selections, kept in /root/selections).
+restore_selections() {
+  echo "dpkg --clear-selections && dpkg --set-selections </root/selections &&
+        DEBIAN_FRONTEND=noninteractive apt-get -y -qq dselect-upgrade >/dev/null && apt-get -y -qq autoremove --purge >/dev/null"
 }
 
 # scripts/run.sh ends with the three version lines, the divisor and the digits.
@@ -113,12 +134,17 @@ if [[ ${CLEAN_ROOT_INSIDE:-} == 1 ]]; then
 fi
 
 [[ $(id -u) -eq 0 ]] || { echo "the clean root needs root (debootstrap, chroot, mounts): not run"; exit 77; }
-# The suites of the Debian archive that this machine's apt names, as
-# "deb URI SUITE COMPONENTS" lines.
+# The Debian archive that this machine's apt names, as "deb URI SUITE
+# COMPONENTS" lines for the release asked for: each suite of the machine's own
+# release becomes that release's (bookworm-updates gives trixie-updates, and
+# so on); backports and proposed updates are no part of a clean release.
 mapfile -t sources < <(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' \
   'Origin: Debian' 'Identifier: Packages' 'Target-Of: deb' |
-  sort -u | awk '{key = $1 " " $2; parts[key] = parts[key] " " $3}
-                 END {for (key in parts) print "deb " key parts[key]}' | LC_ALL=C sort)
+  sort -u | awk -v codename="$codename" '
+    $2 ~ /-(backports|proposed-updates)$/ {next}
+    {suite = codename; if (match($2, /-(updates|security)$/)) suite = suite substr($2, RSTART)
+     key = $1 " " suite; if (!index(parts[key] " ", " " $3 " ")) parts[key] = parts[key] " " $3}
+    END {for (key in parts) print "deb " key parts[key]}' | LC_ALL=C sort)
 [[ ${#sources[@]} -gt 0 ]] || { echo "FAIL: this machine's apt names no Debian archive"; exit 1; }
 
 rm -rf "$root"
@@ -128,12 +154,12 @@ rm -f "$junit"
 code=0
 unshare --mount --pid --fork --kill-child --propagation private bash -c '
   set -euo pipefail
-  root=$1; shift
-  mmdebstrap --quiet --variant=minbase --include=git bookworm "$root" "$@" >/dev/null
-' make_root "$root" "${sources[@]}" || code=$?
-[[ $code -eq 0 ]] || { echo "FAIL: mmdebstrap could not make a Debian 12 root (exit code $code)"; exit 1; }
+  root=$1 codename=$2; shift 2
+  mmdebstrap --quiet --variant=minbase --include=git "$codename" "$root" "$@" >/dev/null
+' make_root "$root" "$codename" "${sources[@]}" || code=$?
+[[ $code -eq 0 ]] || { echo "FAIL: mmdebstrap could not make a Debian $release root (exit code $code)"; exit 1; }
 git clone -q --no-hardlinks "$top" "$root/root/mpdemo"
 git -C "$root/root/mpdemo" checkout -q --detach "$commit"
-echo "ok: a Debian 12 minbase root with git alone, and the commit cloned into /root/mpdemo"
+echo "ok: a Debian $release ($codename) minbase root with git alone, and the commit cloned into /root/mpdemo"
 CLEAN_ROOT_INSIDE=1 unshare --mount --pid --fork --kill-child --propagation private \
-  bash "$0" "$work" "$junit" "$command"
+  bash "$0" "$release" "$work" "$junit" "$command"
