@@ -117,15 +117,29 @@ for package in gmp mpfr; do
     as_windows_text "$licence" "$stage/licences/$package/$(basename "$licence").txt"
   done
 done
-# winpthreads, linked in statically: its paragraphs of mingw-w64's Debian
-# copyright file, and the licences they name.
-mkdir -p "$stage/licences/winpthreads"
-awk -v RS= '/^Files:[^\n]*winpthreads/ { print; print ""; split($0, lines, "\n")
-              for (i in lines) if (lines[i] ~ /^License: /) { sub(/^License: /, "", lines[i]); named[lines[i]] = 1 } }
-            /^License: / && !/^Files:/ { name = $0; sub(/^License: /, "", name); sub(/\n.*/, "", name)
-              if (name in named) { print; print "" } }' \
-  /usr/share/doc/mingw-w64-x86-64-dev/copyright >"$out/zip/winpthreads"
+# winpthreads and mingw-w64's C runtime (gdtoa and the printf code among it),
+# linked in statically: their paragraphs of mingw-w64's Debian copyright file,
+# and the licences they name. libgcc and libssp, linked in too, are under the
+# GCC runtime exception, which asks for no notice.
+# runtime_notice PATTERN: the paragraphs one of whose Files matches PATTERN.
+runtime_notice() {
+  awk -v RS= -v pattern="$1" '
+    /^Files:/ { n = split($0, lines, "\n"); files = 1; hit = 0
+                for (i = 1; i <= n; i++) {
+                  line = lines[i]
+                  if (i > 1 && line ~ /^[A-Za-z-]+:/) files = 0
+                  if (files) { sub(/^Files:/, "", line); gsub(/^ +| +$/, "", line); if (line ~ pattern) hit = 1 }
+                  if (line ~ /^License: /) { license = line; sub(/^License: /, "", license); licenses[NR] = license }
+                }
+                if (hit) { print; print ""; k = split(licenses[NR], names, / and | or /); for (j = 1; j <= k; j++) named[names[j]] = 1 } }
+    /^License: / { name = $0; sub(/^License: /, "", name); sub(/\n.*/, "", name)
+                   if (name in named) { print; print "" } }' /usr/share/doc/mingw-w64-x86-64-dev/copyright
+}
+mkdir -p "$stage/licences/winpthreads" "$stage/licences/mingw-w64-crt"
+runtime_notice 'winpthreads' >"$out/zip/winpthreads"
+runtime_notice '^[*]$|^mingw-w64-crt/' >"$out/zip/mingw-w64-crt"
 as_windows_text "$out/zip/winpthreads" "$stage/licences/winpthreads/COPYING.txt"
+as_windows_text "$out/zip/mingw-w64-crt" "$stage/licences/mingw-w64-crt/COPYING.txt"
 find "$stage" -type d -exec chmod 755 {} + && find "$stage" -type f -exec chmod 644 {} +
 find "$stage" -exec touch -h -d "@$epoch" {} +
 rm -f "$out/mpdemo-$version-win64.zip"

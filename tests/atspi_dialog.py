@@ -81,20 +81,30 @@ def find_dialog():
     return next((w for w in windows_of_mpdemo() if w.get_name() == TITLE), None)
 
 
+# A role by its number, which stays; AT-SPI's names for some changed (Debian
+# 13's at-spi2-core says "button" where Debian 12's says "push button").
+ROLE_NAMES = {Atspi.Role.PUSH_BUTTON: "push button", Atspi.Role.LABEL: "label", Atspi.Role.TEXT: "text",
+              Atspi.Role.PANEL: "panel", Atspi.Role.GROUPING: "grouping", Atspi.Role.DIALOG: "dialog"}
+
+
+def role(node):
+    return ROLE_NAMES.get(node.get_role(), node.get_role_name())
+
+
 def text_of(node):
     return Atspi.Text.get_text(node, 0, -1)
 
 
 def field(dialog, name):
     for child in children(dialog):
-        if child.get_role_name() == "text" and child.get_name() == name:
+        if role(child) == "text" and child.get_name() == name:
             return child
     raise LookupError(name)
 
 
 def button(dialog, name):
     for child in children(dialog):
-        if child.get_role_name() == "push button" and child.get_name() == name:
+        if role(child) == "push button" and child.get_name() == name:
             return child
     raise LookupError(name)
 
@@ -154,14 +164,14 @@ GROUPING_ROLES = {"grouping", "panel"}
 
 
 def check_tree(dialog):
-    check(dialog.get_role_name() == "dialog", f"the top level is a dialog ({dialog.get_role_name()})")
-    found = [(c.get_role_name(), c.get_name()) for c in children(dialog)]
+    check(role(dialog) == "dialog", f"the top level is a dialog ({role(dialog)})")
+    found = [(role(c), c.get_name()) for c in children(dialog)]
     normalised = [("grouping" if role in GROUPING_ROLES else role, name) for role, name in found]
     check(normalised == EXPECTED_CHILDREN, f"the children in tab order: {found}")
     for child in children(dialog):
-        if child.get_role_name() in GROUPING_ROLES:
+        if role(child) in GROUPING_ROLES:
             check("showing" in states(child), f"the grouping \"{child.get_name()}\" is showing")
-        if child.get_role_name() == "text":
+        if role(child) == "text":
             editable = "editable" in states(child)
             want = child.get_name() == NAMES["IDC_NUMBER"]
             check(editable == want and ("read-only" in states(child)) != want,
@@ -174,7 +184,7 @@ def check_tree(dialog):
     # A field named by the label before it is labelled by it, both ways.
     kids = children(dialog)
     for before, child in zip(kids, kids[1:]):
-        if before.get_role_name() != "label" or child.get_role_name() != "text":
+        if role(before) != "label" or role(child) != "text":
             continue
         labelled_by = [r.get_target(0) for r in child.get_relation_set()
                        if r.get_relation_type() == Atspi.RelationType.LABELLED_BY]
@@ -284,8 +294,8 @@ def run_step(dialog, verb, control, rest):
         box = wait_for(find_box, 60)
         if box is None:
             return False
-        texts = [n.get_name() for n in descendants(box) if n.get_role_name() == "label"]
-        ok = [n for n in descendants(box) if n.get_role_name() == "push button" and n.get_name() == "OK"]
+        texts = [n.get_name() for n in descendants(box) if role(n) == "label"]
+        ok = [n for n in descendants(box) if role(n) == "push button" and n.get_name() == "OK"]
         if ok:
             press(ok[0])
         return rest in texts and bool(ok) and wait_for(lambda: find_box() is None, 10)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -186,8 +187,8 @@ int PixelsThatDiffer(QImage shown, QImage picture, QRect timeField)
 }
 
 // The README's picture is the dialog after Factor and Calculate, as this
-// build draws it. MPDEMO_WRITE_PICTURE=FILE writes the picture instead of
-// comparing (scripts/screenshot.sh).
+// build draws it on this Debian release. MPDEMO_WRITE_PICTURE=FILE writes the
+// picture instead of comparing (scripts/screenshot.sh).
 TEST(Dialog, LooksAsTheReadmePictureShows)
 {
     if (QGuiApplication::platformName() != "offscreen")
@@ -206,14 +207,18 @@ TEST(Dialog, LooksAsTheReadmePictureShows)
             ASSERT_TRUE(shown.save(path)) << path;
             return;
         }
+        if (!QFileInfo::exists(MPDEMO_README_PICTURE))
+            GTEST_SKIP() << "no picture of this release's drawing: scripts/screenshot.sh makes "
+                         << MPDEMO_README_PICTURE;
         QImage picture(MPDEMO_README_PICTURE);
         ASSERT_FALSE(picture.isNull()) << MPDEMO_README_PICTURE;
         int differ = PixelsThatDiffer(shown, picture, Widget(dialog, IDC_TIME)->geometry());
-        bool kept = differ != 0 && shown.save("dialog-as-shown.png");
+        // Kept in the build folder, never the working one, where it could be committed.
+        bool kept = differ != 0 && shown.save(MPDEMO_SHOWN_PICTURE);
         EXPECT_EQ(differ, 0) << MPDEMO_README_PICTURE << " (" << picture.width() << "x"
                              << picture.height() << ") is not what this build shows ("
                              << shown.width() << "x" << shown.height()
-                             << (kept ? ", kept as dialog-as-shown.png" : "")
+                             << (kept ? ", kept as " MPDEMO_SHOWN_PICTURE : "")
                              << "); scripts/screenshot.sh makes it anew";
     });
 }

@@ -13,11 +13,18 @@ unzip -q "$zip" -d "$scratch"
 top=$(basename "$zip" .zip)
 [[ -f $scratch/$top/mpdemo.exe ]] || fail "no $top/mpdemo.exe"
 for file in README.txt LICENSE.txt licences/gmp/COPYING.LESSERv3.txt licences/mpfr/COPYING.LESSER.txt \
-            licences/winpthreads/COPYING.txt; do
+            licences/winpthreads/COPYING.txt licences/mingw-w64-crt/COPYING.txt; do
   [[ -f $scratch/$top/$file ]] || fail "no $top/$file"
 done
 grep -q "Permission is hereby granted" "$scratch/$top/licences/winpthreads/COPYING.txt" ||
   fail "the winpthreads notice lacks its MIT licence text"
+# mingw-w64's C runtime: the Zope licence for the most of it, Lucent's for
+# gdtoa and the printf code.
+for words in "License: ZPL-2.1" "Files: mingw-w64-crt/gdtoa/*" "mingw-w64-crt/stdio/mingw_pformat.c" \
+             "LUCENT DISCLAIMS ALL WARRANTIES"; do
+  grep -q -F -- "$words" "$scratch/$top/licences/mingw-w64-crt/COPYING.txt" ||
+    fail "the mingw-w64 runtime's notice lacks \"$words\""
+done
 while IFS= read -r file; do
   [[ $file == *.txt ]] || fail "$file: a text file without .txt"
   # Every line ends in CR LF: no LF without its CR.
