@@ -14,7 +14,12 @@ fail() { echo "FAIL: $*"; exit 1; }
 echo "package: $(basename "$deb")"
 
 # Errors and warnings fail; what lintian reports as information is shown.
-lintian --fail-on error,warning --display-info "$deb" || fail "lintian reports errors or warnings"
+# The package's overrides are for the lintian of the release it is made for;
+# Debian 12's knows no appstream-metadata-validation-failed, and calls an
+# override of it an alien tag.
+suppressed=()
+lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1 || suppressed=(--suppress-tags alien-tag)
+lintian --fail-on error,warning --display-info "${suppressed[@]}" "$deb" || fail "lintian reports errors or warnings"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in fonts-liberation libgmp10 libmpfr6 libqt6widgets6; do
@@ -69,7 +74,9 @@ done
 
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
 [[ -f ${metainfo[0]} ]] || fail "no AppStream metainfo"
-appstreamcli validate --no-net "${metainfo[0]}" || fail "appstreamcli rejects ${metainfo[0]##*/}"
+# The project has no homepage yet: appstreamcli 1.0 may say so, as information.
+appstreamcli validate --no-net --override=url-homepage-missing=info "${metainfo[0]}" ||
+  fail "appstreamcli rejects ${metainfo[0]##*/}"
 grep -q -F '<launchable type="desktop-id">mpdemo.desktop</launchable>' "${metainfo[0]}" ||
   fail "the metainfo does not name the desktop entry"
 grep -q -F "<release version=\"$(dpkg-deb -f "$deb" Version)\"" "${metainfo[0]}" ||

@@ -2,10 +2,10 @@
 # What a blind user hears: Debian's Orca, the real screen reader, reads the
 # running dialog while the keyboard drives it. Each step of
 # tests/data/orca_speech.txt sends its keys and waits until Orca has said the
-# step's line (it follows what the step before said); a step that Orca never
-# completes fails the test. Speech is off: Orca's debug log has every line it
-# would have spoken. Runs inside its own D-Bus session and virtual X display,
-# as CTest starts it:
+# step's line in the words of this Orca's version (it follows what the step
+# before said); a step that Orca never completes fails the test. Speech is on,
+# with no synthesizer to speak it: Orca's debug log has every line it says.
+# Runs inside its own D-Bus session and virtual X display, as CTest starts it:
 # XDG_RUNTIME_DIR=DIR dbus-run-session -- e2e_orca.sh PATH_TO_MPDEMO
 set -euo pipefail
 mpdemo=("$@")  # the program, after the emulator of a cross build
@@ -21,23 +21,39 @@ start_accessibility
 # script(1), which copies each line to the log as it comes.
 log=$xd_work/orca.log
 mkdir "$xd_work/orca-settings"
+# No speech server: Orca logs what it says and no sound is made. (Speech
+# switched off would not do: Orca 48 then says no notification at all.)
+cat >"$xd_work/orca-settings/orca-customizations.py" <<'EOF'
+import orca.settings
+orca.settings.speechFactoryModules = []
+orca.settings.speechServerFactory = None
+EOF
+# The words differ between Orca's versions; the table has a column for each
+# where they do.
+# Orca's own interpreter, not whichever python3 comes first on PATH.
+orca_version=$(/usr/bin/python3 -c 'import orca.orca_platform; print(orca.orca_platform.version)')
+declare -A columns=([43]=1 [48]=2)
+column=${columns[${orca_version%%.*}]:-}
+[[ -n $column ]] || fail "Orca $orca_version: the table has words for Orca ${!columns[*]} alone"
 # Orca runs once per user: not beside the user's own.
 if pgrep -u "$(id -u)" -x orca >/dev/null; then
   echo "not run: an Orca of this user runs already, and Orca runs once per user"
   exit 77
 fi
 # In a process group of its own, so that Orca ends with the test.
-setsid script --quiet --flush --return --command "orca --disable speech --disable braille \
+setsid script --quiet --flush --return --command "orca --disable braille \
   --user-prefs '$xd_work/orca-settings' --debug-file /dev/tty" "$log" \
   </dev/null >"$xd_work/orca.out" 2>&1 &
 orca_pid=$!
 trap 'kill -- -"$orca_pid" 2>/dev/null || true; xd_cleanup' EXIT
+# What Orca logs once it listens: Orca 43 (Debian 12), then Orca 48 (Debian 13).
+orca_started="ORCA: Starting (registry|Atspi main event loop)"
 for _ in $(seq 600); do
-  grep -q "ORCA: Starting registry" "$log" 2>/dev/null && break
+  grep -q -E "$orca_started" "$log" 2>/dev/null && break
   kill -0 "$orca_pid" 2>/dev/null || fail "Orca ended at start: $(tail -n 3 "$xd_work/orca.out")"
   sleep 0.1
 done
-grep -q "ORCA: Starting registry" "$log" || fail "Orca did not start"
+grep -q -E "$orca_started" "$log" || fail "Orca did not start"
 
 spoken() { tr -d '\r' <"$log" | sed -n "s/^.* - SPEECH OUTPUT: '\(.*\)' *{.*}$/\1/p"; }
 heard=0  # how many of Orca's lines the steps so far have used
@@ -65,8 +81,11 @@ hear() {  # PATTERN
 
 start_dialog "${mpdemo[@]}"
 steps=0
-while IFS=$'\t' read -r keys pattern; do
+while IFS=$'\t' read -r keys orca43 orca48; do
   [[ -z $keys || $keys == "#"* ]] && continue
+  words=("$orca43" "${orca48:-$orca43}")
+  pattern=${words[column - 1]}
+  [[ $pattern != "~" ]] || continue
   case $keys in
     -) ;;
     type:*) xdotool key ctrl+a && xdotool type "${keys#type:}" ;;
@@ -75,7 +94,7 @@ while IFS=$'\t' read -r keys pattern; do
   hear "$pattern"
   steps=$((steps + 1))
 done <"$here/data/orca_speech.txt"
-echo "ok: Orca said what each of the $steps steps should make it say"
+echo "ok: Orca $orca_version said what each of the $steps steps should make it say, in its own words"
 
 xdotool key alt+F4
 expect_exit_zero
