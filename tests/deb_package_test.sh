@@ -74,9 +74,12 @@ done
 
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
 [[ -f ${metainfo[0]} ]] || fail "no AppStream metainfo"
-# The project has no homepage yet: appstreamcli 1.0 may say so, as information.
-appstreamcli validate --no-net --override=url-homepage-missing=info "${metainfo[0]}" ||
-  fail "appstreamcli rejects ${metainfo[0]##*/}"
+# The project has no homepage yet: appstreamcli 1.0 may say so, as
+# information. Debian 12's knows no such issue, and refuses to override it.
+overrides=(--override=url-homepage-missing=info)
+probe=$(appstreamcli validate --no-net "${overrides[@]}" "${metainfo[0]}" 2>&1 || true)
+[[ $probe != *"is not recognized"* ]] || overrides=()
+appstreamcli validate --no-net "${overrides[@]}" "${metainfo[0]}" || fail "appstreamcli rejects ${metainfo[0]##*/}"
 grep -q -F '<launchable type="desktop-id">mpdemo.desktop</launchable>' "${metainfo[0]}" ||
   fail "the metainfo does not name the desktop entry"
 grep -q -F "<release version=\"$(dpkg-deb -f "$deb" Version)\"" "${metainfo[0]}" ||
