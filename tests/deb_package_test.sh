@@ -59,10 +59,16 @@ done
 
 # Debian 12's start files (Scrt1.o, crti.o) carry no CET marks, so the linker
 # marks no program built on it, and hardening-check's control-flow check,
-# which reads that mark, cannot pass; every other check must. (On another
-# architecture's programs, the objdump that it calls says on stderr that it
-# cannot disassemble them.)
-hardening-check --quiet --nocfprotection "$root"/usr/bin/* 2>/dev/null || fail "hardening-check"
+# which reads that mark, cannot pass. Debian 13's hardening-check reads the
+# arm64 mark (BTI, PAC) on every architecture's programs, so its branch
+# protection check cannot pass on amd64. Every other check must; the
+# protection itself is read from the code below. (On another architecture's
+# programs, the objdump that it calls says on stderr that it cannot
+# disassemble them.)
+unmarked=(--nocfprotection)
+help=$(hardening-check --help 2>&1 || true)
+[[ $help != *--nobranchprotection* ]] || unmarked+=(--nobranchprotection)
+hardening-check --quiet "${unmarked[@]}" "$root"/usr/bin/* 2>/dev/null || fail "hardening-check"
 # The control-flow protection of the programs' own code, read from the code:
 # landing pads (amd64), return addresses signed (arm64).
 declare -A objdump=([amd64]=objdump [arm64]=aarch64-linux-gnu-objdump)
