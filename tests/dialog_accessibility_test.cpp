@@ -139,7 +139,7 @@ TEST(Dialog, NoFieldCanBeOverrunOrEditedAgainstItsKind)
 {
     RunDialog([](HWND dialog) {
         Click(dialog, IDC_CALCULATE);  // the digits field holds its 498 digits
-        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_PI_DONE) == 1; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_PI_DONE) == 1; }, kHangGuardMs));
         for (int id : {IDC_NUMBER, IDC_FACTOR_FOUND, IDC_STATUS, IDC_MPFR_VERSION, IDC_MPIR_VERSION,
                        IDC_GMP_VERSION, IDC_PI_DIGITS, IDC_TIME}) {
             QAccessibleInterface* field = QAccessible::queryAccessibleInterface(Widget(dialog, id));
@@ -182,7 +182,7 @@ TEST(Dialog, EveryFieldAnswersEveryBoundaryQueryAtAnyOffset)
 {
     RunDialog([](HWND dialog) {
         Click(dialog, IDC_CALCULATE);  // the digits: lines that wrap
-        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_PI_DONE) == 1; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_PI_DONE) == 1; }, kHangGuardMs));
         SetWindowTextA(GetDlgItem(dialog, IDC_STATUS), "Working...");
         const QAccessible::TextBoundaryType types[] = {
             QAccessible::CharBoundary,     QAccessible::WordBoundary,
@@ -256,12 +256,12 @@ TEST(Dialog, TheEndOfAJobIsAnnouncedInOneNotification)
         };
         SetNumber(dialog, "15");
         Click(dialog, IDC_FACTOR);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !announcement().empty(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !announcement().empty(); }, kHangGuardMs));
         EXPECT_EQ(announcement(),
                   "Status: Ready. Factor Found: 3. Time (s): " + Text(dialog, IDC_TIME));
         Click(dialog, IDC_CALCULATE);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return announcement().find("PI^1000") != std::string::npos; }, 20000));
+            [&] { return announcement().find("PI^1000") != std::string::npos; }, kHangGuardMs));
         EXPECT_EQ(announcement(),
                   "Status: Ready. PI^1000 (Taken from \"Many Digits\" Friendly Competition). "
                   "Time (s): " +
@@ -320,7 +320,7 @@ TEST(Dialog, EachPressThroughTheActionInterfaceIsOnePress)
         for (int i = 0; i < 5; ++i)
             action->doAction(QAccessibleActionInterface::pressAction());
         EXPECT_EQ(calculatePresses(), 0) << "a press was handled inside the client's call";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return calculatePresses() >= 5; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calculatePresses() >= 5; }, kHangGuardMs));
         EXPECT_EQ(calculatePresses(), 5);
     });
 }

@@ -125,12 +125,12 @@ TEST(Dialog, JobErrorBoxLeavesTheDialogUsable)
                 SetWindowTextA(GetDlgItem(dialog, IDC_STATUS), "Working...");
             });
             Click(dialog, IDC_FACTOR);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return box.shown; }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return box.shown; }, kHangGuardMs));
             EXPECT_EQ(box.text,
                       std::string(text) == "97" ? "Number is prime" : "Pollard's Rho error");
             EXPECT_EQ(box.caption, "Error");
             EXPECT_EQ(box.icon, QMessageBox::Critical);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return calculated; }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return calculated; }, kHangGuardMs));
             QTest::qWait(100);
             EXPECT_EQ(CountSeen(WM_FACTOR_DONE), 0);
             EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "");
@@ -145,7 +145,7 @@ TEST(Dialog, TwoFactorPressesGiveTwoNotices)
         SetNumber(dialog, "1000000016000000063");
         Click(dialog, IDC_FACTOR);
         Click(dialog, IDC_FACTOR);
-        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_FACTOR_DONE) == 2; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_FACTOR_DONE) == 2; }, kHangGuardMs));
         EXPECT_EQ(Text(dialog, IDC_STATUS), "Ready");
         std::string factor = Text(dialog, IDC_FACTOR_FOUND);
         EXPECT_TRUE(factor == "1000000007" || factor == "1000000009") << factor;
@@ -161,7 +161,7 @@ TEST(Dialog, CalculateShowsTheDigitsAndRestartsTheCommonClock)
         g_counterStart.store(0);
         SetNumber(dialog, "15");
         Click(dialog, IDC_FACTOR);
-        ASSERT_TRUE(QTest::qWaitFor([] { return g_counterStart.load() != 0; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return g_counterStart.load() != 0; }, kHangGuardMs));
         const LONGLONG factorStart = g_counterStart.load();
         // The two starts lie further apart than the six decimals can hide.
         ASSERT_TRUE(QTest::qWaitFor(
@@ -175,12 +175,12 @@ TEST(Dialog, CalculateShowsTheDigitsAndRestartsTheCommonClock)
         EXPECT_EQ(Text(dialog, IDC_STATUS), "Working...");
         EXPECT_EQ(Text(dialog, IDC_PI_DIGITS), "");
         EXPECT_EQ(Text(dialog, IDC_TIME), "");
-        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_PI_DONE) == 1; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_PI_DONE) == 1; }, kHangGuardMs));
         EXPECT_EQ(Text(dialog, IDC_PI_DIGITS), ReadPiReference());
         EXPECT_TRUE(IsTimeText(Text(dialog, IDC_TIME)));
 
         holdTheWorker.unlock();
-        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_FACTOR_DONE) == 1; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_FACTOR_DONE) == 1; }, kHangGuardMs));
         EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "3");  // tests/data/factor_cases.txt
         auto seconds = [](LONGLONG from) {
             char text[32];
@@ -202,7 +202,8 @@ TEST(Dialog, NoticeWithoutAStartReadingShowsZeroSeconds)
             SetWindowTextA(GetDlgItem(dialog, IDC_TIME), "stale");
             g_counterStart.store(0);
             PostMessageA(dialog, notice, 0, 0);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return Text(dialog, IDC_TIME) != "stale"; }, 5000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return Text(dialog, IDC_TIME) != "stale"; }, kHangGuardMs));
             EXPECT_EQ(Text(dialog, IDC_TIME), "0.000000");
             EXPECT_EQ(Text(dialog, IDC_STATUS), "Ready");
         }
@@ -239,7 +240,8 @@ TEST(Dialog, EscapeClosesTheDialogFromTheDigitsFieldAlone)
             control->setFocus();
             QTest::keyClick(control, Qt::Key_Escape);
             if (closes) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return qtbackend::DialogEnded(dialog); }, 5000));
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return qtbackend::DialogEnded(dialog); }, kHangGuardMs));
             }
             QCoreApplication::sendPostedEvents();  // a WM_CLOSE posted by mistake arrives now
             EXPECT_EQ(CommandsSeen(), closes ? std::vector<WORD>{} : std::vector<WORD>{IDCANCEL});
@@ -325,7 +327,7 @@ TEST(Dialog, ClosingWhileAWorkerRunsEndsAtOnce)
     EXPECT_STREQ(g_factorText, "") << "the worker had finished before the dialog returned";
     holdTheWorker.unlock();
     // Its notice, posted later to a window that is gone, must be dropped.
-    ASSERT_TRUE(QTest::qWaitFor([] { return RunningThreadCount() == 0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return RunningThreadCount() == 0; }, kHangGuardMs));
     EXPECT_STREQ(g_factorText, "3");
     QTest::qWait(50);
 }

@@ -288,7 +288,7 @@ TEST(Dialog, OnWaylandTheCaptionClosesAndAnyCompositorSizeIsTaken)
         GTEST_SKIP() << "runs under a Wayland compositor";
     EXPECT_EQ(RunDialog([](HWND dialog) {
                   QWidget* caption = qtbackend::CaptionOf(dialog);
-                  ASSERT_TRUE(QTest::qWaitForWindowExposed(caption->window()));
+                  ASSERT_TRUE(QTest::qWaitForWindowExposed(caption->window(), kHangGuardMs));
                   int side = caption->height();
                   QTest::mouseClick(caption, Qt::LeftButton, {},
                                     QPoint(caption->width() - side / 2, side / 2));
@@ -297,7 +297,7 @@ TEST(Dialog, OnWaylandTheCaptionClosesAndAnyCompositorSizeIsTaken)
 
     RunDialog([](HWND dialog) {
         QWidget* window = qtbackend::WidgetOf(dialog);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));
         int screenWidth = window->screen()->geometry().width();
         QSize normal = window->size();
         const std::pair<const char*, void (QWidget::*)()> states[] = {
@@ -305,13 +305,14 @@ TEST(Dialog, OnWaylandTheCaptionClosesAndAnyCompositorSizeIsTaken)
         for (const auto& [name, show] : states) {
             SCOPED_TRACE(name);
             (window->*show)();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == screenWidth; }));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return window->width() == screenWidth; }, kHangGuardMs));
             EXPECT_EQ(qtbackend::CaptionOf(dialog)->width(), screenWidth);
             Click(dialog, IDC_FACTOR);
             ASSERT_TRUE(WaitForStatusReady(dialog));
             EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "5828330850547");
             window->showNormal();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == normal; }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == normal; }, kHangGuardMs));
         }
     });
 }
@@ -329,14 +330,16 @@ TEST(Dialog, OnWaylandABoxOffersItsCloseBoxOnly)
         ++g_boxesAwaited;
         QTimer::singleShot(0, [&] {
             QPointer<QMessageBox> box;
-            bool shown = QTest::qWaitFor([&] {
-                for (QWidget* window : QApplication::topLevelWidgets())
-                    if (auto* shown = qobject_cast<QMessageBox*>(window);
-                        shown && shown->isVisible())
-                        box = shown;
-                return !box.isNull();
-            });
-            if (!shown || !QTest::qWaitForWindowExposed(box))
+            bool shown = QTest::qWaitFor(
+                [&] {
+                    for (QWidget* window : QApplication::topLevelWidgets())
+                        if (auto* shown = qobject_cast<QMessageBox*>(window);
+                            shown && shown->isVisible())
+                            box = shown;
+                    return !box.isNull();
+                },
+                kHangGuardMs);
+            if (!shown || !QTest::qWaitForWindowExposed(box, kHangGuardMs))
                 return;
             EXPECT_TRUE(box->windowFlags() & Qt::FramelessWindowHint)
                 << "Qt's frame, with minimise";
@@ -345,7 +348,8 @@ TEST(Dialog, OnWaylandABoxOffersItsCloseBoxOnly)
                 int side = caption->height();
                 QTest::mouseClick(caption, Qt::LeftButton, {},
                                   QPoint(caption->width() - side / 2, side / 2));
-                closedByItsCaption = QTest::qWaitFor([&] { return !box || !box->isVisible(); });
+                closedByItsCaption =
+                    QTest::qWaitFor([&] { return !box || !box->isVisible(); }, kHangGuardMs);
             }
             if (box && box->isVisible())  // so that the test goes on to fail
                 box->button(QMessageBox::Ok)->click();
@@ -422,7 +426,7 @@ TEST(Dialog, WindowTextIsCodePage1252WithWindowsBestFit)
         // So a full-width number is factored, as under Wine.
         field->setText(QString::fromUtf16(u"\uFF11\uFF15"));
         Click(dialog, IDC_FACTOR);
-        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_FACTOR_DONE) == 1; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_FACTOR_DONE) == 1; }, kHangGuardMs));
         EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "3");
     });
 }

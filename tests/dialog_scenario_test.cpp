@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kJobWaitMs = 60000;
-
 struct Key {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
@@ -56,7 +54,7 @@ public:
         if (step.verb == "focus")
             return Holds(QApplication::focusWidget() == Widget(dialog_, Id(step)), step);
         if (step.verb == "wait")
-            return Holds(QTest::qWaitFor([&] { return Expected(step); }, kJobWaitMs), step);
+            return Holds(QTest::qWaitFor([&] { return Expected(step); }, kHangGuardMs), step);
         if (step.verb == "expect")
             return Holds(Expected(step), step);
         ADD_FAILURE() << "a step this driver cannot run";
@@ -123,8 +121,8 @@ TEST(Dialog, RunsTheEndToEndScenario)
                 linesRun.push_back(step.line);
                 if (step.verb == "exit") {
                     exitCode = std::stoi(step.rest);
-                    EXPECT_TRUE(
-                        QTest::qWaitFor([&] { return qtbackend::DialogEnded(dialog); }, kJobWaitMs))
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return qtbackend::DialogEnded(dialog); },
+                                                kHangGuardMs))
                         << "the dialog did not end";
                     return;
                 }
@@ -139,10 +137,10 @@ TEST(Dialog, RunsTheEndToEndScenario)
                 if (!driver.Run(step))
                     return;
                 if (boxNext) {
-                    ASSERT_TRUE(QTest::qWaitFor([&] { return box.shown; }, kJobWaitMs))
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return box.shown; }, kHangGuardMs))
                         << "no box came";
                     EXPECT_EQ(box.text, run[i + 1].rest);
-                    ASSERT_TRUE(QTest::qWaitFor([&] { return g_boxesAwaited == 0; }, kJobWaitMs));
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return g_boxesAwaited == 0; }, kHangGuardMs));
                 }
             }
             ADD_FAILURE() << "a run without an exit step";

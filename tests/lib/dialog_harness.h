@@ -32,7 +32,11 @@ std::string Text(HWND dialog, int id);
 QWidget* Widget(HWND dialog, int id);
 void Click(HWND dialog, int id);  // a real mouse click in the middle of the control
 void SetNumber(HWND dialog, const std::string& text);
-bool WaitForStatusReady(HWND dialog, int timeoutMs = 20000);
+// How long a wait on the program's own state lasts before the test calls it a
+// hang: far past what a job needs on a slow emulated machine (the default
+// number takes about 9 s under qemu), and within CTest's limit for a test.
+constexpr int kHangGuardMs = 100000;
+bool WaitForStatusReady(HWND dialog, int timeoutMs = kHangGuardMs);
 
 struct BoxSeen {
     bool shown = false;
