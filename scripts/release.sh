@@ -2,10 +2,13 @@
 # Makes the release of the commit checked out (HEAD, without uncommitted
 # changes) in dist/, and nothing else there:
 #   mpdemo-<version>.tar.gz          the source, git's files of the commit
-#   mpdemo_<version>.dsc, .tar.xz    the source package (native), made from it by dpkg-buildpackage
-#   mpdemo_<version>_amd64.deb       built from that source by dpkg-buildpackage, with its
+#   mpdemo_<version>.orig.tar.gz     the same bytes, as the source package's upstream tarball
+#   mpdemo_<package>.dsc, .debian.tar.xz
+#                                    the source package (3.0 (quilt)), made by dpkg-buildpackage;
+#                                    <package> is the changelog's version, <version>-<revision>
+#   mpdemo_<package>_amd64.deb       built from that source by dpkg-buildpackage, with its
 #                                    .buildinfo and .changes
-#   mpdemo_<version>_arm64.deb       cross-built likewise, against an arm64 sysroot, with its
+#   mpdemo_<package>_arm64.deb       cross-built likewise, against an arm64 sysroot, with its
 #                                    .buildinfo and .changes
 #   mpdemo-<version>-win64.zip       built from that source by build-windows.sh
 #   gmp_* and mpfr4_*                Debian's source packages of the GMP and MPFR in the exe
@@ -16,6 +19,11 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 version=$(scripts/project-version.sh)
+package=$(dpkg-parsechangelog -SVersion)
+if [[ ${package%-*} != "$version" ]]; then
+  echo "FAIL: debian/changelog's version ($package) is not of the project's version ($version) in CMakeLists.txt"
+  exit 1
+fi
 # Every time stamp in the artefacts is that of the changelog's entry, as
 # dpkg-buildpackage takes it, which may not be later than the commit.
 SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -STimestamp)
@@ -45,11 +53,14 @@ chmod -R u+rw,go=rX "$source"
 # time rather than the commit's, in name order, with fixed owners.
 tar -c -C "$work" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
   --format=gnu "mpdemo-$version" | gzip -9 -n >"$dist/mpdemo-$version.tar.gz"
+# The release's own tarball is the source package's upstream one.
+cp "$dist/mpdemo-$version.tar.gz" "$work/mpdemo_$version.orig.tar.gz"
 
 echo "== the source package and the Debian package, by dpkg-buildpackage"
 arch=$(dpkg --print-architecture)
 (cd "$source" && DEB_BUILD_OPTIONS=noddebs run deb.log dpkg-buildpackage -us -uc)
-cp "$work/mpdemo_$version".{dsc,tar.xz} "$work/mpdemo_${version}_$arch".{deb,buildinfo,changes} "$dist/"
+cp "$work/mpdemo_$version.orig.tar.gz" "$work/mpdemo_$package".{dsc,debian.tar.xz} \
+   "$work/mpdemo_${package}_$arch".{deb,buildinfo,changes} "$dist/"
 
 # What does not depend on where a release is made may come from another
 # checkout, MPDEMO_RELEASE_CACHE: the arm64 sysroot, and the source packages
@@ -64,7 +75,7 @@ echo "== the arm64 Debian package, cross-built by dpkg-buildpackage"
 sysroot=$(scripts/arm64-sysroot.sh "$cache/build-arm64")
 (cd "$source" && MPDEMO_SYSROOT=$sysroot DEB_BUILD_OPTIONS=noddebs \
    run deb-arm64.log dpkg-buildpackage -us -uc -b -aarm64 -d)
-cp "$work/mpdemo_${version}_arm64".{deb,buildinfo,changes} "$dist/"
+cp "$work/mpdemo_${package}_arm64".{deb,buildinfo,changes} "$dist/"
 
 echo "== the Windows zip, with GMP and MPFR from Debian's source packages"
 # The libraries are cross-built once per version, in this checkout's cache.

@@ -88,7 +88,8 @@ probe=$(appstreamcli validate --no-net "${overrides[@]}" "${metainfo[0]}" 2>&1 |
 appstreamcli validate --no-net "${overrides[@]}" "${metainfo[0]}" || fail "appstreamcli rejects ${metainfo[0]##*/}"
 grep -q -F '<launchable type="desktop-id">mpdemo.desktop</launchable>' "${metainfo[0]}" ||
   fail "the metainfo does not name the desktop entry"
-grep -q -F "<release version=\"$(dpkg-deb -f "$deb" Version)\"" "${metainfo[0]}" ||
+upstream_version=$(dpkg-deb -f "$deb" Version) && upstream_version=${upstream_version%-*}
+grep -q -F "<release version=\"$upstream_version\"" "${metainfo[0]}" ||
   fail "the metainfo does not list the package's version as a release"
 # One main category, so that menus list the program once.
 main_categories=$(sed -n 's/^Categories=//p' "$root/usr/share/applications/mpdemo.desktop" | tr ';' '\n' |

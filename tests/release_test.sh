@@ -11,10 +11,12 @@ dist=$1 other=$2 sysroot=$3 clean_root_deb=${4:-}
 fail() { echo "FAIL: $*"; exit 1; }
 
 version=$("$here/../scripts/project-version.sh")
+package=$(dpkg-parsechangelog -l "$here/../debian/changelog" -SVersion)
 arch=$(dpkg --print-architecture)
-expected=(SHA256SUMS "mpdemo-$version.tar.gz" "mpdemo_$version.dsc" "mpdemo_$version.tar.xz")
+expected=(SHA256SUMS "mpdemo-$version.tar.gz" "mpdemo_$version.orig.tar.gz"
+          "mpdemo_$package.dsc" "mpdemo_$package.debian.tar.xz")
 for architecture in "$arch" arm64; do
-  expected+=("mpdemo_${version}_$architecture".{deb,buildinfo,changes})
+  expected+=("mpdemo_${package}_$architecture".{deb,buildinfo,changes})
 done
 expected+=("mpdemo-$version-win64.zip"
            'gmp_*.dsc' 'gmp_*.orig.tar.xz' 'gmp_*.debian.tar.xz'
@@ -27,9 +29,18 @@ done
 [[ $(wc -l <"$dist/SHA256SUMS") -eq $((${#expected[@]} - 1)) ]] || fail "SHA256SUMS leaves a file out"
 [[ $(awk '{print $2}' "$dist/SHA256SUMS") == $(awk '{print $2}' "$dist/SHA256SUMS" | LC_ALL=C sort) ]] ||
   fail "SHA256SUMS is not in the C locale's order: $(awk '{print $2}' "$dist/SHA256SUMS" | tr '\n' ' ')"
-odd_modes=$(find "$dist" -type f ! -perm 0644 -printf '%m %f\n')
+# Both releases: the second was made under another umask.
+odd_modes=$(find "$dist" "$other" -type f ! -perm 0644 -printf '%m %p\n')
 [[ -z $odd_modes ]] || fail "files in dist that are not 0644: $odd_modes"
-echo "ok: dist holds every artefact, listed in SHA256SUMS in the C locale's order, each 0644"
+echo "ok: dist holds every artefact, listed in SHA256SUMS in the C locale's order, each 0644 in both releases"
+
+# The source package: the release's own tarball as its upstream one, and
+# what lintian says of it.
+cmp -s "$dist/mpdemo-$version.tar.gz" "$dist/mpdemo_$version.orig.tar.gz" ||
+  fail "mpdemo_$version.orig.tar.gz is not the release's mpdemo-$version.tar.gz"
+lintian --fail-on error,warning --display-info "$dist/mpdemo_$package.dsc" ||
+  fail "lintian reports errors or warnings in the source package"
+echo "ok: the source package is made from the release's tarball, and lintian passes it"
 
 # The same commit, built in another folder at another time, gives the same
 # bytes; a build's own record (.buildinfo, and the .changes that lists its
@@ -57,10 +68,10 @@ echo "ok: its checksums hold, and a second build gives the same bytes"
 # still be the same but for their build ids, which hash the debug information
 # (and with it the headers' lines) too.
 if [[ -n $clean_root_deb ]]; then
-  release_deb=$dist/mpdemo_${version}_$arch.deb
+  release_deb=$dist/mpdemo_${package}_$arch.deb
   toolchain_of() { sed -n '/^Installed-Build-Depends:/,/^[A-Z]/s/^ //p' "$1"; }
   newer=$(LC_ALL=C comm -23 <(toolchain_of "${clean_root_deb%.deb}.buildinfo" | LC_ALL=C sort) \
-                            <(toolchain_of "$dist/mpdemo_${version}_$arch.buildinfo" | LC_ALL=C sort))
+                            <(toolchain_of "$dist/mpdemo_${package}_$arch.buildinfo" | LC_ALL=C sort))
   if cmp -s "$clean_root_deb" "$release_deb"; then
     echo "ok: the package built in a clean root from its Build-Depends alone has the release's bytes"
   elif [[ -z $newer ]]; then
@@ -87,19 +98,19 @@ if [[ -n $clean_root_deb ]]; then
   fi
 fi
 
-bash "$here/deb_package_test.sh" "$dist/mpdemo_${version}_$arch.deb"
+bash "$here/deb_package_test.sh" "$dist/mpdemo_${package}_$arch.deb"
 qemu=("$here/../scripts/run-arm64.sh" "$sysroot")
-bash "$here/deb_package_test.sh" "$dist/mpdemo_${version}_arm64.deb" "${qemu[@]}"
+bash "$here/deb_package_test.sh" "$dist/mpdemo_${package}_arm64.deb" "${qemu[@]}"
 # Both packages depend on the same libraries, and each with a lowest version
 # on amd64 has one on arm64 too (its symbols may need another).
 libraries_of() { dpkg-deb -f "$1" Depends | tr ',' '\n' | sed -E 's/^ *//; s/ \(.*//' | LC_ALL=C sort; }
 versioned_of() { dpkg-deb -f "$1" Depends | tr ',' '\n' | sed -n -E 's/^ *([^ ]+) \(.*/\1/p' | LC_ALL=C sort; }
-amd64_deb=$dist/mpdemo_${version}_$arch.deb arm64_deb=$dist/mpdemo_${version}_arm64.deb
+amd64_deb=$dist/mpdemo_${package}_$arch.deb arm64_deb=$dist/mpdemo_${package}_arm64.deb
 [[ $(libraries_of "$amd64_deb") == $(libraries_of "$arm64_deb") &&
    -z $(LC_ALL=C comm -23 <(versioned_of "$amd64_deb") <(versioned_of "$arm64_deb")) ]] ||
   fail "the packages' Depends do not match, library by library:
   $arch: $(dpkg-deb -f "$amd64_deb" Depends)
   arm64: $(dpkg-deb -f "$arm64_deb" Depends)"
 echo "ok: the arm64 package depends on the amd64 package's libraries, as precisely"
-bash "$here/arm64_smoke_test.sh" "$dist/mpdemo_${version}_$arch.deb" "$dist/mpdemo_${version}_arm64.deb" "${qemu[@]}"
+bash "$here/arm64_smoke_test.sh" "$dist/mpdemo_${package}_$arch.deb" "$dist/mpdemo_${package}_arm64.deb" "${qemu[@]}"
 bash "$here/windows_zip_test.sh" "$dist/mpdemo-$version-win64.zip"
