@@ -162,14 +162,15 @@ stage_arm64() {
 
 stage_release() {
   scripts/release.sh
-  # A second clone of the same commit, deeper in the tree, in another time zone
-  # and with another umask: none of these may show in the bytes. It shares what
+  # A second clone of the same commit, deeper in the tree, in another time
+  # zone, locale and umask: none of these may show in the bytes. It shares what
   # cannot depend on its place (the arm64 sysroot, the downloaded sources) and
   # builds the rest, GMP and MPFR for Windows among it, anew.
   local twin=build-reproduce/mpdemo checkout=$PWD
   rm -rf build-reproduce && git clone -q --no-hardlinks . "$twin"
   git -C "$twin" checkout -q --detach "$(git rev-parse HEAD)"
-  (cd "$twin" && umask 0002 && TZ=Pacific/Kiritimati MPDEMO_RELEASE_CACHE="$checkout" scripts/release.sh)
+  (cd "$twin" && umask 0002 && TZ=Pacific/Kiritimati LC_ALL=en_US.UTF-8 MPDEMO_RELEASE_CACHE="$checkout" \
+     scripts/release.sh)
   # The package that the clean root of this machine's release built from its
   # Build-Depends, if it ran.
   local clean_root_deb=()
@@ -178,6 +179,7 @@ stage_release() {
   # Its arm64 dialog is clicked where the release build's dialog table says.
   MPDEMO_DIALOG_TABLE=$PWD/build/dialog_table.tsv \
     checks_counted tests/release_test.sh dist "$twin/dist" build-arm64/sysroot "${clean_root_deb[@]}"
+  checks_counted tests/source_package_test.sh
 }
 
 # Debian's own rebuild check on the release's source package: two builds, the
