@@ -111,6 +111,7 @@ clean_root() {
 }
 stage_clean_root() { clean_root 12; }
 stage_clean_root_13() { clean_root 13; }
+stage_package_unstable() { clean_root unstable; }
 
 stage_windows() {
   scripts/build-windows.sh
@@ -247,6 +248,7 @@ touch "$tally"
 run_stage layout "the code's layout"
 run_stage clean_root "a clean Debian 12 root: the README's set-up, run and release suite"
 run_stage clean_root_13 "a clean Debian 13 root: the same"
+run_stage package_unstable "the package in a clean Debian unstable root, and its autopkgtest"
 run_stage windows "Windows program (mingw-w64), tested under Wine"
 run_stage release_build "release build"
 run_stage ordinary_user "the CLI, job and dialog tests as an ordinary user (uid 65534)"

@@ -9,19 +9,20 @@
 # what it was, and in the clone come scripts/install-deps.sh, scripts/run.sh
 # without a display (the versions, a divisor of the default number and the 498
 # digits, exit 0), and the release build with its suite, whose CTest report is
-# copied to JUNIT_FILE.
+# copied to JUNIT_FILE. Of unstable, which no newcomer runs, only the package
+# and its autopkgtest: Debian builds it there.
 # The root and its mounts live in a mount and PID namespace of this script's
 # own: a run that is killed leaves nothing mounted and nothing running, and the
 # root is removed when the script ends. What the root downloads is kept in
 # WORK/archives for the next run. Run as root.
 # Usage: clean_root.sh RELEASE WORK JUNIT_FILE [COMMAND]
-#   RELEASE: 12 or 13
+#   RELEASE: 12, 13 or unstable
 #   COMMAND: a shell command that runs in the clone instead of the release
 #   build and its suite (./scripts/test.sh, say).
 set -euo pipefail
 top=$(realpath "$(dirname "$0")/..")
 release=$1 work=$(realpath -m "$2") junit=$(realpath -m "$3") command=${4:-}
-declare -A codenames=([12]=bookworm [13]=trixie)
+declare -A codenames=([12]=bookworm [13]=trixie [unstable]=sid)
 codename=${codenames[$release]:-}
 [[ -n $codename ]] || { echo "FAIL: no Debian $release here: the releases are ${!codenames[*]}"; exit 2; }
 commit=$(git -C "$top" rev-parse HEAD)
@@ -76,6 +77,10 @@ inside() {
     step autopkgtest "autopkgtest of the package built here, installed in the clean Debian $release root" \
       "$(restore_selections) && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends autopkgtest >/dev/null &&
        autopkgtest --timeout-test=600 /root/package/mpdemo_*.deb /root/package/mpdemo -- null"
+  fi
+  if [[ $release == unstable ]]; then
+    [[ $package_built -eq 1 ]]
+    return
   fi
   # The newcomer's root has nothing but git, as it had before the package.
   in_root "$(restore_selections)" >"$work/restore.log" 2>&1 ||
@@ -137,11 +142,13 @@ fi
 # The Debian archive that this machine's apt names, as "deb URI SUITE
 # COMPONENTS" lines for the release asked for: each suite of the machine's own
 # release becomes that release's (bookworm-updates gives trixie-updates, and
-# so on); backports and proposed updates are no part of a clean release.
+# so on); backports and proposed updates are no part of a clean release, and
+# unstable has neither updates nor security suites.
 mapfile -t sources < <(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' \
   'Origin: Debian' 'Identifier: Packages' 'Target-Of: deb' |
   sort -u | awk -v codename="$codename" '
     $2 ~ /-(backports|proposed-updates)$/ {next}
+    codename == "sid" && $2 ~ /-(updates|security)$/ {next}
     {suite = codename; if (match($2, /-(updates|security)$/)) suite = suite substr($2, RSTART)
      key = $1 " " suite; if (!index(parts[key] " ", " " $3 " ")) parts[key] = parts[key] " " $3}
     END {for (key in parts) print "deb " key parts[key]}' | LC_ALL=C sort)
