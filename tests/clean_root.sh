@@ -158,12 +158,17 @@ rm -rf "$root"
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$work/archives"
 rm -f "$junit"
+# Unstable's Release file is valid for a week, and an archive that is a
+# snapshot (as a mirror frozen for a test bed is) serves it expired; the
+# signature is still checked. Stable releases' files do not expire.
+apt_options=()
+[[ $release != unstable ]] || apt_options=(--aptopt='Acquire::Check-Valid-Until "false"')
 code=0
 unshare --mount --pid --fork --kill-child --propagation private bash -c '
   set -euo pipefail
   root=$1 codename=$2; shift 2
   mmdebstrap --quiet --variant=minbase --include=git "$codename" "$root" "$@" >/dev/null
-' make_root "$root" "$codename" "${sources[@]}" || code=$?
+' make_root "$root" "$codename" "${apt_options[@]}" "${sources[@]}" || code=$?
 [[ $code -eq 0 ]] || { echo "FAIL: mmdebstrap could not make a Debian $release root (exit code $code)"; exit 1; }
 git clone -q --no-hardlinks "$top" "$root/root/mpdemo"
 git -C "$root/root/mpdemo" checkout -q --detach "$commit"
