@@ -183,6 +183,26 @@ stage_release() {
   checks_counted tests/source_package_test.sh
 }
 
+# What reprotest's default variations need of the kernel, tried rather than
+# guessed from where this runs (a chroot, a container): a user namespace with
+# a UTS namespace (unshare -r --uts, for the host name) and FUSE (disorderfs,
+# for the file order). Says what is missing; nothing when all is there.
+missing_for_reprotest() {
+  if ! unshare -r --uts true 2>/dev/null; then
+    echo "a user namespace with a UTS namespace of its own (unshare -r --uts)"
+    return
+  fi
+  local probe
+  probe=$(mktemp -d)
+  mkdir "$probe/tree" "$probe/mount"
+  if disorderfs --quiet "$probe/tree" "$probe/mount" >/dev/null 2>&1; then
+    fusermount -u "$probe/mount"
+  else
+    echo "FUSE (disorderfs, for the file order)"
+  fi
+  rm -rf "$probe"
+}
+
 # Debian's own rebuild check on the release's source package: two builds, the
 # second with reprotest's default variations, compared. Not user_group: it
 # needs a second build user and sudo rights, which a test does not add to
@@ -192,11 +212,10 @@ stage_reprotest() {
     not_run "reprotest varies the host name in a namespace of its own, which needs root"
     return 0
   fi
-  # That namespace is a user namespace, which a chrooted process may not make
-  # (this command run inside the clean root, say).
-  local init_root
-  if init_root=$(stat -c %d:%i /proc/1/root/. 2>/dev/null) && [[ $init_root != $(stat -c %d:%i /) ]]; then
-    not_run "reprotest needs a user namespace, which a process in a chroot may not make"
+  local missing
+  missing=$(missing_for_reprotest)
+  if [[ -n $missing ]]; then
+    not_run "reprotest needs $missing, which this machine does not give"
     return 0
   fi
   rm -rf build-reprotest && mkdir build-reprotest
