@@ -64,11 +64,10 @@ cp "$work/mpdemo_$version.orig.tar.gz" "$work/mpdemo_$package".{dsc,debian.tar.x
 
 # What does not depend on where a release is made may come from another
 # checkout, MPDEMO_RELEASE_CACHE: the arm64 sysroot, and the source packages
-# of GMP and MPFR (the libraries are built anew here).
+# of GMP and MPFR from its release (the libraries are built anew here).
 cache=${MPDEMO_RELEASE_CACHE:-$checkout}
 windows_sources=()
-[[ $cache == "$checkout" ]] ||
-  windows_sources=(MPDEMO_WINDOWS_SOURCES_FROM="$cache/build-windows/deps/current/sources")
+[[ $cache == "$checkout" ]] || windows_sources=(MPDEMO_WINDOWS_SOURCES_FROM="$cache/dist")
 
 echo "== the arm64 Debian package, cross-built by dpkg-buildpackage"
 # The sysroot is made once per set of package versions.

@@ -177,7 +177,11 @@ stage_release() {
   local clean_root_deb=()
   clean_root_deb=(build-clean-root/debian"$(. /etc/os-release && echo "$VERSION_ID")"/package-"$(git rev-parse HEAD)"/mpdemo_*_"$(dpkg --print-architecture)".deb)
   [[ -f ${clean_root_deb[0]} ]] || clean_root_deb=()
-  # Its arm64 dialog is clicked where the release build's dialog table says.
+  # Its arm64 dialog is clicked where the release build's dialog table says;
+  # the table is made here when that stage has not run.
+  [[ -f build/dialog_table.tsv ]] ||
+    { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WERROR=ON >/dev/null &&
+      cmake --build build -j "$jobs" --target dialog_table; }
   MPDEMO_DIALOG_TABLE=$PWD/build/dialog_table.tsv \
     checks_counted tests/release_test.sh dist "$twin/dist" build-arm64/sysroot "${clean_root_deb[@]}"
   checks_counted tests/source_package_test.sh
