@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test, stage by stage: the code's layout; the set-up and the
-# release suite on clean Debian 12 and 13 roots; the Windows program under Wine; the
+# Runs every test, stage by stage: the code's layout; the package, the set-up
+# and the release suite on clean Debian 12 and 13 roots, and the package on a
+# clean unstable root; the Windows program under Wine; the
 # release build (warnings are errors) with the Windows compile check; its CLI,
 # job and dialog tests again as an ordinary user; mpdemo-cli built without Qt;
 # the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer; the fuzz
@@ -11,7 +12,8 @@
 # its output goes to build-logs/STAGE.log and is shown only if it fails. The
 # last line counts every test and check of every stage. A failed stage does not
 # stop the later ones; the exit code is 1 if any stage failed.
-# Usage: test.sh [STAGE...]   only the stages named (layout, clean_root, ...)
+# Usage: test.sh [STAGE...]   only the stages named (layout, clean_root,
+#                             clean_root_13, package_unstable, ...)
 set -uo pipefail
 wanted=" $* "
 cd "$(dirname "$0")/.."
