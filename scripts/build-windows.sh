@@ -97,7 +97,11 @@ cmake --build "$out" -j "$jobs"
 # text files as Windows reads them. The same commit gives the same bytes:
 # sorted members, the commit's time, fixed modes, no owners.
 version=$(scripts/project-version.sh)
-epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -STimestamp)}
+# The release's time: its changelog entry's or, in an unpacked release
+# tarball, which has no debian/, the time that its files carry.
+epoch=${SOURCE_DATE_EPOCH:-}
+if [[ -z $epoch && -f debian/changelog ]]; then epoch=$(dpkg-parsechangelog -STimestamp); fi
+epoch=${epoch:-$(stat -c %Y CMakeLists.txt)}
 stage=$out/zip/mpdemo-$version-win64
 rm -rf "$out/zip" && mkdir -p "$stage/licences/gmp" "$stage/licences/mpfr"
 as_windows_text() { sed 's/\r*$/\r/' "$1" >"$2"; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the release of the commit checked out (HEAD, without uncommitted
 # changes) in dist/, and nothing else there:
-#   mpdemo-<version>.tar.gz          the source, git's files of the commit
+#   mpdemo-<version>.tar.gz          the source, git's files of the commit but debian/
 #   mpdemo_<version>.orig.tar.gz     the same bytes, as the source package's upstream tarball
 #   mpdemo_<package>.dsc, .debian.tar.xz
 #                                    the source package (3.0 (quilt)), made by dpkg-buildpackage;
@@ -50,9 +50,13 @@ source=$work/mpdemo-$version
 # The modes git keeps, whatever the umask: the source package takes them from here.
 chmod -R u+rw,go=rX "$source"
 # Packed again from git's files, so that the members carry the changelog's
-# time rather than the commit's, in name order, with fixed owners.
+# time rather than the commit's, in name order, with fixed owners. The Debian
+# packaging is not part of the project's own release: the source package
+# carries it (debian.tar.xz) beside this tarball, as Debian asks of a
+# project that publishes its own.
 tar -c -C "$work" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
-  --format=gnu "mpdemo-$version" | gzip -9 -n >"$dist/mpdemo-$version.tar.gz"
+  --format=gnu --exclude="mpdemo-$version/debian" "mpdemo-$version" |
+  gzip -9 -n >"$dist/mpdemo-$version.tar.gz"
 # The release's own tarball is the source package's upstream one.
 cp "$dist/mpdemo-$version.tar.gz" "$work/mpdemo_$version.orig.tar.gz"
 

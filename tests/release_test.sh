@@ -38,9 +38,17 @@ echo "ok: dist holds every artefact, listed in SHA256SUMS in the C locale's orde
 # what lintian says of it.
 cmp -s "$dist/mpdemo-$version.tar.gz" "$dist/mpdemo_$version.orig.tar.gz" ||
   fail "mpdemo_$version.orig.tar.gz is not the release's mpdemo-$version.tar.gz"
-lintian --fail-on error,warning --display-info "$dist/mpdemo_$package.dsc" ||
+! tar -tzf "$dist/mpdemo-$version.tar.gz" | grep -q "^mpdemo-$version/debian/" ||
+  fail "the release's tarball carries the Debian packaging, which is the source package's own"
+# Debian 12's lintian knows Standards-Versions up to 4.6.2, and warns of a
+# newer one as unknown to it.
+standards=$(sed -n 's/^Standards-Version: //p' "$here/../debian/control")
+suppressed=()
+grep -q -F "debian-policy ($standards." /usr/share/lintian/data/debian-policy/releases.json ||
+  suppressed=(--suppress-tags newer-standards-version)
+lintian --fail-on error,warning --display-info "${suppressed[@]}" "$dist/mpdemo_$package.dsc" ||
   fail "lintian reports errors or warnings in the source package"
-echo "ok: the source package is made from the release's tarball, and lintian passes it"
+echo "ok: the source package is made from the release's tarball, which has no debian/, and lintian passes it"
 
 # The same commit, built in another folder at another time, gives the same
 # bytes; a build's own record (.buildinfo, and the .changes that lists its

@@ -43,7 +43,8 @@ for folder in build build-arm64 build-clean-root build-windows build-reproduce d
   echo text >"$tree/$folder/notes.txt"
   head -c 64 /dev/urandom >"$tree/$folder/sub/object.o"
 done
-git -C "$tree" archive --format=tar --prefix="mpdemo-$version/" HEAD | gzip -n >"$scratch/mpdemo_$version.orig.tar.gz"
+git -C "$tree" archive --format=tar --prefix="mpdemo-$version/" HEAD -- . ':(exclude)debian' |
+  gzip -n >"$scratch/mpdemo_$version.orig.tar.gz"
 (cd "$scratch" && dpkg-source -b working-tree >"$scratch/source.log" 2>&1) ||
   fail "dpkg-source -b of a working tree with build folders: $(tail -n 5 "$scratch/source.log")"
 debian_tar=("$scratch"/mpdemo_*.debian.tar.xz)
