@@ -226,7 +226,9 @@ stage_reprotest() {
   fi
   rm -rf build-reprotest && mkdir build-reprotest
   dpkg-source -x dist/mpdemo_*.dsc build-reprotest/source >/dev/null
-  checks_counted bash -c 'reprotest --vary=-user_group --store-dir=build-reprotest/out build-reprotest/source -- null &&
+  # The package's own tests change none of its bytes, which are what reprotest
+  # compares; its varied build has fewer CPUs and would run them at length.
+  DEB_BUILD_OPTIONS=nocheck checks_counted bash -c 'reprotest --vary=-user_group --store-dir=build-reprotest/out build-reprotest/source -- null &&
     echo "ok: reprotest finds the package reproducible under its default variations" ||
     { echo "FAIL: reprotest finds the package not reproducible (its report is above)"; exit 1; }'
 }
