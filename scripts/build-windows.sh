@@ -41,7 +41,9 @@ download_sources() {
   "${private_apt[@]}" -qq update || echo "Some deb-src indexes could not be fetched; going on."
   # apt checks every file against the signed index of its source.
   (cd "$sources" && "${private_apt[@]}" -qq source --download-only \
-     "gmp=$gmp_version" "mpfr4=$mpfr_version")
+     "gmp=$gmp_version" "mpfr4=$mpfr_version") ||
+    { echo "FAIL: the archive does not serve all of Debian's source packages gmp $gmp_version and" \
+           "mpfr4 $mpfr_version, which the Windows build is made from"; exit 1; }
 }
 
 # Debian's patches, but its doc-exclusion patch (it changes Makefile.am and
