@@ -50,11 +50,12 @@ lintian --fail-on error,warning --display-info "${suppressed[@]}" "$dist/mpdemo_
   fail "lintian reports errors or warnings in the source package"
 echo "ok: the source package is made from the release's tarball, which has no debian/, and lintian passes it"
 
-# The same commit, built in another folder at another time, gives the same
-# bytes; a build's own record (.buildinfo, and the .changes that lists its
-# checksums) differs only in the date of the build.
+# The same commit, built in another folder, time zone and locale, gives the
+# same bytes; a build's own record (.buildinfo, and the .changes that lists
+# its checksums) differs only in the date of the build and the locale it
+# records among its environment.
 [[ $(ls "$dist") == $(ls "$other") ]] || fail "the two releases hold different files"
-but_the_build_date() { grep -v -E '^Build-Date: |\.(buildinfo|changes)$' "$1"; }
+but_the_build_date() { grep -v -E '^Build-Date: |^ (LANG|LANGUAGE|LC_[A-Z]+)="|\.(buildinfo|changes)$' "$1"; }
 different=0
 for file in "$dist"/*; do
   name=${file##*/}
