@@ -42,7 +42,7 @@ fi
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/mpdemo usr/bin/mpdemo-cli usr/share/applications/mpdemo.desktop \
-            usr/share/doc/mpdemo/copyright usr/share/doc/mpdemo/changelog.gz \
+            usr/share/doc/mpdemo/copyright usr/share/doc/mpdemo/changelog.Debian.gz \
             usr/share/man/man1/mpdemo.1.gz usr/share/man/man1/mpdemo-cli.1.gz; do
   [[ -e $root/$file ]] || fail "no /$file"
 done
