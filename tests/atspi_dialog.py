@@ -9,6 +9,10 @@ Usage: atspi_dialog.py enable        turn accessibility on for the session, as
                                      divisor read back, press Exit
        atspi_dialog.py width PIXELS  wait until the dialog is that wide, as a
                                      compositor sizes it
+       atspi_dialog.py every-call    call every method and property of every
+                                     object in the tree with extreme arguments:
+                                     each answers, the program lives, and the
+                                     number holds no character nobody gave it
        atspi_dialog.py scenario-runs FILE      the number of runs in the scenario
        atspi_dialog.py scenario FILE RUN       run that run of the end-to-end
                                      scenario (tests/data/scenario.txt) on the
@@ -17,11 +21,13 @@ Usage: atspi_dialog.py enable        turn accessibility on for the session, as
                                      code the program is to end with
 Prints one line per check; exit code 0 when all pass.
 """
+import math
 import os
 import re
 import subprocess
 import sys
 import time
+import xml.etree.ElementTree as ElementTree
 
 import gi
 
@@ -29,6 +35,9 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 TITLE = "MPIR and MPFR tests"
+# How long a call may go unanswered before the program counts as hung; long,
+# so that a slow or emulated machine never fails by it.
+HANG_GUARD_MS = 100000
 failures = 0
 
 
@@ -216,6 +225,133 @@ def check_factor(dialog, number):
     press(button(dialog, NAMES["IDC_EXIT"]))
 
 
+# Extreme values of each D-Bus type a method of the tree takes.
+EXTREMES = {
+    "i": [0, -1, 2**31 - 1, -2**31, 3],
+    "u": [0, 2**32 - 1, 1, 2],
+    "n": [0, -1, 2**15 - 1, -2**15],
+    "q": [0, 2**16 - 1],
+    "x": [0, -1, 2**63 - 1, -2**63],
+    "t": [0, 2**64 - 1],
+    "d": [0.0, -1.0, 1e308, -1e308, math.nan, math.inf],
+    "b": [True, False],
+    "s": ["", "15", "\u00e9" * 3000, "\U0001F600", "-"],
+    "v": [GLib.Variant("i", 2**31 - 1), GLib.Variant("s", ""), GLib.Variant("d", math.nan)],
+}
+
+
+# Methods of AT-SPI's interfaces (at-spi2-core's definitions) that a client
+# may call although Qt's bridge does not list them, with their argument types;
+# and getters of properties, called as methods.
+UNLISTED = {
+    "org.a11y.atspi.Accessible": {"GetInterfaces": "", "GetChildCount": "", "GetName": ""},
+    "org.a11y.atspi.Component": {"ScrollTo": "u", "ScrollToPoint": "uii"},
+    "org.a11y.atspi.Text": {"GetStringAtOffset": "iu", "ScrollSubstringTo": "iiu",
+                            "ScrollSubstringToPoint": "iiuii", "GetDefaultAttributes": "",
+                            "GetCaretOffset": "", "GetCharacterCount": ""},
+    "org.a11y.atspi.Action": {"GetLocalizedName": "i", "GetNActions": ""},
+    "org.a11y.atspi.Value": {"GetCurrentValue": "", "GetMinimumValue": ""},
+}
+
+
+def single_types(signature):
+    """A signature's complete types, each one letter here."""
+    unknown = set(signature) - set(EXTREMES)
+    if unknown:
+        raise ValueError(f"no extreme values for D-Bus type {sorted(unknown)} in ({signature})")
+    return list(signature)
+
+
+def argument_sets(signature):
+    """Each argument through its extremes, the others at their first value."""
+    types = single_types(signature)
+    base = [EXTREMES[t][0] for t in types]
+    return [tuple(base[:j] + [value] + base[j + 1:])
+            for j, t in enumerate(types) for value in EXTREMES[t]]
+
+
+def a11y_bus():
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                None, None, Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+    flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+    return Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+
+
+def check_every_call(dialog):
+    """Every method and property of every object, called as a client may."""
+    # The job-end notification joins the tree once a job has ended.
+    factor_field = field(dialog, NAMES["IDC_FACTOR_FOUND"])
+    press(button(dialog, NAMES["IDC_FACTOR"]))
+    wait_for(lambda: text_of(factor_field), 60)
+    nodes = [dialog] + list(descendants(dialog))
+    check(any(role(n) == "notification" for n in nodes), "the job's end left a notification in the tree")
+    misplaced = [f"{role(n)} {n.get_name()!r}" for n in nodes[1:]
+                 if children(n.get_parent())[n.get_index_in_parent()] != n]
+    check(not misplaced, f"each object is at its index in its parent (not: {misplaced})")
+    offering = [n.get_name() for n in nodes
+                if "read-only" in states(n) and "EditableText" in n.get_interfaces()]
+    check(not offering, f"no read-only field offers edits (not: {offering})")
+    number = field(dialog, NAMES["IDC_NUMBER"])
+    allowed = set(text_of(number))
+    bus, owner = a11y_bus(), dialog.app.bus_name
+    exit_path = button(dialog, NAMES["IDC_EXIT"]).path
+    calls = 0
+
+    def answered(path, interface, method, arguments, signature):
+        nonlocal calls
+        calls += 1
+        for text in (a for a in arguments if isinstance(a, str)):
+            allowed.update(text)
+        try:
+            bus.call_sync(owner, path, interface, method, GLib.Variant(f"({signature})", arguments)
+                          if signature else None, None, Gio.DBusCallFlags.NONE, HANG_GUARD_MS, None)
+        except GLib.Error as error:
+            if "NoReply" in error.message or error.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT):
+                return check(False, f"{interface}.{method}{arguments!r} on {path} is answered ({error.message})")
+        return True
+
+    for node in nodes:
+        xml = bus.call_sync(owner, node.path, "org.freedesktop.DBus.Introspectable", "Introspect",
+                            None, GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, HANG_GUARD_MS, None)
+        for interface in ElementTree.fromstring(xml.unpack()[0]).iter("interface"):
+            name = interface.get("name")
+            methods = dict(UNLISTED.get(name, {}))
+            methods.update({m.get("name"): "".join(a.get("type") for a in m.iter("arg")
+                                                   if a.get("direction") != "out")
+                            for m in interface.iter("method")})
+            if name == "org.a11y.atspi.Action" and node.path == exit_path:
+                continue  # its press would end the program; it ends it below
+            for method, signature in methods.items():
+                sets = [()] + argument_sets(signature) if signature else [()]
+                for arguments in sets:
+                    given = signature if arguments else ""
+                    if method == "InsertText" and node.path == number.path:
+                        Atspi.EditableText.set_text_contents(number, "")  # room for what is inserted
+                    before = Atspi.Text.get_character_count(number)
+                    if not answered(node.path, name, method, arguments, given):
+                        return
+                    grown = Atspi.Text.get_character_count(number) - before
+                    if method == "InsertText" and arguments and grown > len(arguments[1]):
+                        return check(False, f"{method}{arguments[:1] + arguments[2:]!r} with "
+                                     f"{len(arguments[1])} characters added {grown}")
+                strays = set(text_of(number)) - allowed
+                if strays:
+                    return check(False, f"after {name}.{method}, the number holds "
+                                 f"characters nobody gave it: {sorted(strays)[:10]}")
+            for prop in interface.iter("property"):
+                key = (name, prop.get("name"))
+                if not answered(node.path, "org.freedesktop.DBus.Properties", "Get", key, "ss"):
+                    return
+                for value in EXTREMES["v"]:
+                    if not answered(node.path, "org.freedesktop.DBus.Properties", "Set", key + (value,), "ssv"):
+                        return
+            if not answered(node.path, "org.freedesktop.DBus.Properties", "GetAll", (name,), "s"):
+                return
+    print(f"ok: {calls} calls, each answered", flush=True)
+    press(button(dialog, NAMES["IDC_EXIT"]))
+
+
 def read_scenario(path):
     """The scenario's runs, each a list of steps (line, verb, control, rest)."""
     runs = []
@@ -328,6 +464,8 @@ def main():
         check_tree(dialog)
     elif len(sys.argv) == 3 and sys.argv[1] == "factor":
         check_factor(dialog, sys.argv[2])
+    elif sys.argv[1:] == ["every-call"]:
+        check_every_call(dialog)
     elif len(sys.argv) == 4 and sys.argv[1] == "scenario":
         run_scenario(dialog, sys.argv[2], int(sys.argv[3]))
     elif len(sys.argv) == 3 and sys.argv[1] == "width":

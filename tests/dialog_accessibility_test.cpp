@@ -134,7 +134,7 @@ TEST(Dialog, ReadOnlyFieldsCutAnyTextRangeToTheText)
 
 // A client on the accessibility bus may pass any offset or range to any
 // field: nothing overflows, nothing is padded out to a far offset, and a
-// read-only field takes no edit at all.
+// read-only field offers and takes no edit at all.
 TEST(Dialog, NoFieldCanBeOverrunOrEditedAgainstItsKind)
 {
     RunDialog([](HWND dialog) {
@@ -146,7 +146,8 @@ TEST(Dialog, NoFieldCanBeOverrunOrEditedAgainstItsKind)
             QAccessibleTextInterface* text = field->textInterface();
             QAccessibleEditableTextInterface* editable = field->editableTextInterface();
             ASSERT_NE(text, nullptr) << id;
-            ASSERT_NE(editable, nullptr) << id;
+            // A read-only field offers no edits, which could only be refused.
+            ASSERT_EQ(editable == nullptr, field->state().readOnly) << id;
             const QString before = text->text(INT_MIN, INT_MAX);
             EXPECT_EQ(before.toStdString(), Text(dialog, id)) << id;
             const int count = text->characterCount();
@@ -159,14 +160,13 @@ TEST(Dialog, NoFieldCanBeOverrunOrEditedAgainstItsKind)
             text->attributes(INT_MAX, &start, &end);
             EXPECT_EQ(start, 0) << id;
             EXPECT_EQ(end, count) << id;
-            for (int offset : {INT_MIN, -1, count + 1, INT_MAX})
-                editable->insertText(offset, "1");
-            EXPECT_EQ(text->text(0, INT_MAX), before) << id << ": an insertion off the text";
-            if (field->state().readOnly) {
-                editable->insertText(0, "9");
-                editable->deleteText(0, INT_MAX);
-                editable->replaceText(INT_MIN, INT_MAX, "9");
+            if (editable) {
+                for (int offset : {INT_MIN, -1, count + 1, INT_MAX})
+                    editable->insertText(offset, "1");
+                EXPECT_EQ(text->text(0, INT_MAX), before) << id << ": an insertion off the text";
+            } else {
                 text->setSelection(0, INT_MIN, INT_MAX);
+                field->setText(QAccessible::Value, "9");
                 EXPECT_EQ(text->text(0, INT_MAX), before) << id << " was edited";
                 EXPECT_EQ(text->selectionCount(), 0) << id;
             }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real mpdemo as a screen reader meets it: an AT-SPI client walks its
-# tree, sets the number, presses Factor and reads the divisor back. The same
+# tree, sets the number, presses Factor and reads the divisor back, and then
+# makes every call of every object with extreme arguments. The same
 # client then drives mpdemo started with each standard stream closed, as some
 # launchers start programs: each must factor and end with exit code 0.
 # Runs inside its own D-Bus session and virtual X display, as CTest starts it:
@@ -30,6 +31,11 @@ client tree
 client factor 15
 expect_exit_zero
 echo "ok: the accessible tree, and Factor through AT-SPI"
+
+# Every call a client can make, with extreme arguments, answered and survived.
+launch open
+client every-call
+expect_exit_zero
 
 # The end-to-end scenario, each run a mpdemo of its own.
 launch_open() { launch open; }

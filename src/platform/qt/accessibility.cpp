@@ -27,34 +27,42 @@ namespace qtbackend {
 namespace {
 
 // Qt lists a window's children in stacking order, which the dialog keeps
-// reversed (the first control on top); a reader goes by the template.
+// reversed (the first control on top); a reader goes by the template. The
+// job-end notification, once made, comes after the controls.
 class DialogAccessible : public QAccessibleWidget {
 public:
     explicit DialogAccessible(DialogWindow* dialog) : QAccessibleWidget(dialog, QAccessible::Dialog)
     {
     }
 
-    int childCount() const override { return static_cast<int>(Dialog()->controls.size()); }
+    int childCount() const override { return static_cast<int>(Children().size()); }
 
     QAccessibleInterface* child(int index) const override
     {
-        const auto& controls = Dialog()->controls;
-        if (index < 0 || index >= static_cast<int>(controls.size()))
+        QWidgetList children = Children();
+        if (index < 0 || index >= children.size())
             return nullptr;
-        return QAccessible::queryAccessibleInterface(controls[index].widget);
+        return QAccessible::queryAccessibleInterface(children[index]);
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        const auto& controls = Dialog()->controls;
-        for (std::size_t i = 0; child && i < controls.size(); ++i)
-            if (controls[i].widget == child->object())
-                return static_cast<int>(i);
-        return -1;
+        auto* widget = child ? qobject_cast<QWidget*>(child->object()) : nullptr;
+        return widget ? static_cast<int>(Children().indexOf(widget)) : -1;
     }
 
 private:
-    DialogWindow* Dialog() const { return static_cast<DialogWindow*>(widget()); }
+    QWidgetList Children() const
+    {
+        auto* dialog = static_cast<DialogWindow*>(widget());
+        QWidgetList children;
+        for (const auto& control : dialog->controls)
+            children.append(control.widget);
+        if (auto* announcer = dialog->findChild<QWidget*>(QStringLiteral("announcer"),
+                                                          Qt::FindDirectChildrenOnly))
+            children.append(announcer);
+        return children;
+    }
 };
 
 class GroupAccessible : public QAccessibleWidget {
@@ -107,10 +115,10 @@ public:
     {
         if (type == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface*>(this);
-        // Qt's bridge edits a field without this interface through its
-        // whole text, padding it out to any offset a client names.
+        // A read-only field offers no edits, so none can answer that it
+        // was made.
         if (type == QAccessible::EditableTextInterface)
-            return static_cast<QAccessibleEditableTextInterface*>(this);
+            return ReadOnly() ? nullptr : static_cast<QAccessibleEditableTextInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
 

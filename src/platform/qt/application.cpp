@@ -189,6 +189,7 @@ std::unique_ptr<QApplication> StartApplication()
         QApplication::setWindowIcon(icon);
     InstallFrameLineStyle();
     InstallDialogAccessibility();
+    GuardTheReadersBridge();
     return application;
 }
 

@@ -144,6 +144,9 @@ QString FromAnsi(const char* text);
 // Makes the accessible tree of template dialogs read as on Windows.
 void InstallDialogAccessibility();
 
+// Puts a guard in front of Qt's screen reader bridge, once it is there.
+void GuardTheReadersBridge();
+
 // What an HFONT points to.
 struct FontObject {
     QFont font;

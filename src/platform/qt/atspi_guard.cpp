@@ -1,0 +1,233 @@
+// A screen reader's calls reach the accessible objects through Qt's AT-SPI
+// bridge, which reads a call's arguments without looking at how many came or
+// of which type (too few crash it), walks a range offset by offset up to
+// whatever end a client names, pads an inserted text out to a client's length
+// with whatever memory holds, and leaves one method unanswered. The guard
+// stands at the bridge's object path in its place: it refuses a call with
+// arguments that the object's own description (the bridge's introspection)
+// does not list with those types, cuts ranges and lengths to the text,
+// answers what the bridge would not, and passes every other call on
+// unchanged.
+#include "platform/qt/qt_private.h"
+
+#include <QAccessible>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QHash>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <limits>
+
+namespace qtbackend {
+
+namespace {
+
+const QString kBridgePath = QStringLiteral("/org/a11y/atspi/accessible");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// What one interface of an object offers a caller: each method's argument
+// types, each property's access ("read" or "readwrite").
+struct InterfaceDescription {
+    QHash<QString, QString> methods;
+    QHash<QString, QString> properties;
+};
+
+// The bridge describes an object as a list of interface elements, which Qt
+// puts inside the node element it sends.
+QHash<QString, InterfaceDescription> Describe(const QString& interfaceElements)
+{
+    QHash<QString, InterfaceDescription> interfaces;
+    QXmlStreamReader xml(QStringLiteral("<node>") + interfaceElements + QStringLiteral("</node>"));
+    InterfaceDescription* interface = nullptr;
+    QString* method = nullptr;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        QStringView element = xml.name();
+        auto attribute = [&](const char* name) {
+            return xml.attributes().value(QLatin1String(name)).toString();
+        };
+        if (element == QLatin1String("interface")) {
+            interface = &interfaces[attribute("name")];
+            method = nullptr;
+        } else if (element == QLatin1String("method") && interface) {
+            method = &interface->methods[attribute("name")];
+        } else if (element == QLatin1String("signal")) {
+            method = nullptr;
+        } else if (element == QLatin1String("arg") && method && attribute("direction") != "out") {
+            *method += attribute("type");
+        } else if (element == QLatin1String("property") && interface) {
+            interface->properties[attribute("name")] = attribute("access");
+        }
+    }
+    return interfaces;
+}
+
+// Why a call cannot be passed on, as a D-Bus error; empty if it can.
+struct Refusal {
+    QString name;
+    QString text;
+};
+
+// Calls the bridge lists but cannot take: it never answers the first, and
+// looks for the second's argument where a property's Set has it, past the
+// end (a client sets the value as the property instead).
+const QStringList kBridgeCannot{QStringLiteral("org.a11y.atspi.Text.GetBoundedRanges"),
+                                QStringLiteral("org.a11y.atspi.Value.SetCurrentValue")};
+
+Refusal NotSupported(const QString& interface, const QString& member)
+{
+    return {QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),
+            QStringLiteral("%1.%2 is not supported").arg(interface, member)};
+}
+
+Refusal RefusalOf(const QDBusMessage& call, const QHash<QString, InterfaceDescription>& object)
+{
+    const QString interface = call.interface();
+    const QString member = call.member();
+    if (interface == kProperties) {
+        static const QHash<QString, QString> kPropertyCalls{
+            {QStringLiteral("Get"), QStringLiteral("ss")},
+            {QStringLiteral("Set"), QStringLiteral("ssv")},
+            {QStringLiteral("GetAll"), QStringLiteral("s")}};
+        if (kPropertyCalls.value(member) != call.signature())
+            return {QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                    QStringLiteral("%1.%2 does not take (%3)")
+                        .arg(interface, member, call.signature())};
+        // The bridge reads a GetAll as a Get, past its one argument.
+        if (member == QLatin1String("GetAll"))
+            return NotSupported(interface, member);
+        const QString owner = call.arguments().at(0).toString();
+        if (!object.contains(owner))
+            return {QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
+                    QStringLiteral("this object has no interface %1").arg(owner)};
+        const QString property = call.arguments().at(1).toString();
+        const auto access = object[owner].properties.find(property);
+        if (access == object[owner].properties.end())
+            return {QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
+                    QStringLiteral("%1 has no property %2").arg(owner, property)};
+        if (member == QLatin1String("Set") && *access != QLatin1String("readwrite"))
+            return {QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"),
+                    QStringLiteral("%1.%2 is read-only").arg(owner, property)};
+        return {};
+    }
+    if (!object.contains(interface))
+        return {QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
+                QStringLiteral("this object has no interface %1").arg(interface)};
+    // The bridge answers a few methods it does not list (GetInterfaces, and
+    // a property's getter called as a method), none of which reads an
+    // argument; what else it does not list, it refuses itself.
+    const auto types = object[interface].methods.find(member);
+    if (types == object[interface].methods.end()) {
+        if (call.signature().isEmpty())
+            return {};
+        return {
+            QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+            QStringLiteral("%1 lists no method %2 (%3)").arg(interface, member, call.signature())};
+    }
+    if (*types != call.signature())
+        return {QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                QStringLiteral("%1.%2 takes (%3), not (%4)")
+                    .arg(interface, member, *types, call.signature())};
+    if (kBridgeCannot.contains(interface + u'.' + member))
+        return NotSupported(interface, member);
+    return {};
+}
+
+// The characters of the object's text; 0 for an object without text.
+int CharacterCount(const QString& path)
+{
+    bool isNumber = false;
+    const auto id = path.section(u'/', -1).toUInt(&isNumber);
+    QAccessibleInterface* object = isNumber ? QAccessible::accessibleInterface(id) : nullptr;
+    QAccessibleTextInterface* text = object ? object->textInterface() : nullptr;
+    return text ? text->characterCount() : 0;
+}
+
+// The call's arguments with each range cut to the text, and an inserted
+// text's length to the text given.
+QList<QVariant> CutToTheText(const QDBusMessage& call)
+{
+    QList<QVariant> arguments = call.arguments();
+    const QString member = call.member();
+    if (call.interface() == QLatin1String("org.a11y.atspi.Text") &&
+        member == QLatin1String("GetRangeExtents")) {
+        const int count = CharacterCount(call.path());
+        arguments[0] = std::clamp(arguments[0].toInt(), 0, count);
+        // -1 is the end of the text, as for every range of the text interface.
+        const int end = arguments[1].toInt();
+        arguments[1] = end == -1 ? count : std::clamp(end, 0, count);
+    } else if (call.interface() == QLatin1String("org.a11y.atspi.EditableText") &&
+               member == QLatin1String("InsertText")) {
+        const int given = static_cast<int>(
+            std::min<qsizetype>(arguments[1].toString().size(), std::numeric_limits<int>::max()));
+        const int length = arguments[2].toInt();
+        arguments[2] = length < 0 || length > given ? given : length;
+    }
+    return arguments;
+}
+
+class BridgeGuard : public QDBusVirtualObject {
+public:
+    explicit BridgeGuard(QDBusVirtualObject* bridge) : QDBusVirtualObject(bridge), bridge_(bridge)
+    {
+    }
+
+    QString introspect(const QString& path) const override { return bridge_->introspect(path); }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        const QString interface = message.interface();
+        if (message.type() != QDBusMessage::MethodCallMessage ||
+            interface == QLatin1String("org.freedesktop.DBus.Introspectable") ||
+            interface == QLatin1String("org.freedesktop.DBus.Peer"))
+            return bridge_->handleMessage(message, connection);
+        Refusal refusal = RefusalOf(message, Describe(bridge_->introspect(message.path())));
+        if (!refusal.name.isEmpty())
+            return connection.send(message.createErrorReply(refusal.name, refusal.text));
+        QDBusMessage call = message;
+        call.setArguments(CutToTheText(message));
+        return bridge_->handleMessage(call, connection);
+    }
+
+private:
+    QDBusVirtualObject* bridge_;  // our parent
+};
+
+// Qt's bridge puts its object on its connection once a reader turns
+// accessibility on, after Qt has told the observers; the guard takes its
+// place at the next turn of the event loop.
+void GuardTheBridge()
+{
+    QDBusConnection bus(QStringLiteral("a11y"));  // the name Qt's bridge gives its connection
+    if (!bus.isConnected())
+        return;
+    auto* bridge = dynamic_cast<QDBusVirtualObject*>(bus.objectRegisteredAt(kBridgePath));
+    if (!bridge || dynamic_cast<BridgeGuard*>(bridge))
+        return;
+    bus.unregisterObject(kBridgePath);
+    bus.registerVirtualObject(kBridgePath, new BridgeGuard(bridge), QDBusConnection::SubPath);
+}
+
+class BridgeWatch : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override
+    {
+        if (active)
+            QTimer::singleShot(0, GuardTheBridge);
+    }
+};
+
+}  // namespace
+
+void GuardTheReadersBridge()
+{
+    static BridgeWatch watch;
+    QAccessible::installActivationObserver(&watch);
+    QTimer::singleShot(0, GuardTheBridge);
+}
+
+}  // namespace qtbackend
