@@ -154,6 +154,33 @@ TEST(Cli, AResultThatCannotBeWrittenFailsTheRun)
     }
 }
 
+// A line lost on standard error (the time, a refusal) fails the run as a
+// lost result does, and standard output says so; with --json nothing goes
+// to standard error, so nothing is lost.
+TEST(Cli, ALineThatCannotBeWrittenToStandardErrorFailsTheRun)
+{
+    const struct {
+        const char* arguments;
+        int exitCode;
+    } cases[] = {
+        {"factor 15 2>/dev/full", 1},  {"--repeat 3 pi 2>/dev/full", 1},
+        {"factor 12a 2>/dev/full", 1}, {"factor 15 2>&-", 1},
+        {"frobnicate 2>/dev/full", 1}, {"--json factor 15 2>/dev/full", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        FILE* pipe = popen((CliCommand() + " " + c.arguments).c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        for (int ch; (ch = std::fgetc(pipe)) != EOF;)
+            out.push_back(static_cast<char>(ch));
+        int status = pclose(pipe);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode);
+        bool said = out.find("mpdemo-cli: cannot write to standard error") != std::string::npos;
+        EXPECT_EQ(said, c.exitCode != 0) << out;
+    }
+}
+
 // "Time (s): min X median Y max Z over N runs", each a "%f" text, in order.
 bool IsRepeatedTimeLine(const std::string& text, int runs)
 {
@@ -216,6 +243,37 @@ TEST(Cli, JsonIsOneObjectWithTheResultTimesAndVersions)
         report = nlohmann::json::parse(run.out);
         EXPECT_EQ(report["error"], error);
         EXPECT_FALSE(report.contains("result"));
+    }
+}
+
+// Whatever bytes the number holds, --json prints one valid JSON object; a
+// byte that is no UTF-8 becomes U+FFFD, the rest comes back as given.
+TEST(Cli, JsonStaysValidForAnyBytesOfInput)
+{
+    const struct {
+        std::string input;
+        bool utf8;
+    } cases[] = {{"\x80\xff\xfe 15", false},       {"\"quoted\" \\ 15", true},
+                 {"\x01\x1f\x7f", true},           {"\xc3\xa9\xe2\x82\xac", true},
+                 {"\xed\xa0\x80", false},          {"\xf4\x90\x80\x80", false},
+                 {std::string(127, '\xe9'), false}};
+    for (const auto& [input, utf8] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(input));
+        // The input reaches the program as one word, through a file.
+        auto path = std::filesystem::temp_directory_path() /
+                    ("mpdemo-cli-json-" + std::to_string(::getpid()));
+        std::ofstream(path, std::ios::binary) << input;
+        CliRun run =
+            RunCliCommand(CliCommand() + " --json factor \"$(cat '" + path.string() + "')\"");
+        std::filesystem::remove(path);
+        EXPECT_EQ(run.exitCode, 1);
+        nlohmann::json report;
+        ASSERT_NO_THROW(report = nlohmann::json::parse(run.out)) << run.out;
+        std::string echoed = report["input"];
+        if (utf8)
+            EXPECT_EQ(echoed, input);
+        else
+            EXPECT_NE(echoed.find("\xef\xbf\xbd"), std::string::npos) << echoed;  // U+FFFD
     }
 }
 
@@ -301,8 +359,18 @@ TEST(Cli, AWrongCommandLineSaysWhatAndExitsTwo)
         {"--foo=bar pi", "unknown option '--foo'"},
         {"--timeout 5e-324 factor", "--timeout is shorter than the clock's nanosecond: '5e-324'"},
         {"--timeout 1e-10 factor", "--timeout is shorter than the clock's nanosecond: '1e-10'"},
-        {"--timeout nan factor", "--timeout wants seconds above 0, not 'nan'"},
-        {"--timeout 1e400 factor", "--timeout wants seconds above 0, not '1e400'"},
+        {"--timeout 1e-5000 factor", "--timeout is shorter than the clock's nanosecond: '1e-5000'"},
+        {"--timeout -1e-5000 factor", "--timeout wants seconds above 0, not '-1e-5000'"},
+        {"--timeout 0e5 factor", "--timeout wants seconds above 0, not '0e5'"},
+        {"--timeout 1e9 factor",
+         "--timeout wants fewer than 1000000000 seconds (about 31 years), not '1e9'"},
+        {"--timeout 1e400 factor",
+         "--timeout wants fewer than 1000000000 seconds (about 31 years), not '1e400'"},
+        {"--timeout nan factor", "--timeout wants seconds as a decimal number, not 'nan'"},
+        {"--timeout inf factor", "--timeout wants seconds as a decimal number, not 'inf'"},
+        {"--timeout 0x10 factor", "--timeout wants seconds as a decimal number, not '0x10'"},
+        {"--timeout= factor", "--timeout wants seconds as a decimal number, not ''"},
+        {"--timeout 1.5s factor", "--timeout wants seconds as a decimal number, not '1.5s'"},
         {"--repeat 2 versions", "--repeat is for factor and pi"},
         {"--timeout 1 pi", "--timeout is for factor"},
     };

@@ -4,6 +4,7 @@
 #include "texts.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -54,13 +55,24 @@ bool ParsePositiveInt(const char* text, int& value)
     return true;
 }
 
-bool ParseSeconds(const char* text, double& value)
+// Seconds as a decimal number ("1.5", "2e-3"); strtod alone would take
+// hexadecimal ("0x10"), "inf" and "nan" too. Out of range, strtod gives
+// HUGE_VAL, or 0 or a tiny value for a number too small to hold.
+struct ParsedSeconds {
+    double value;
+    bool underflow;
+};
+
+std::optional<ParsedSeconds> ParseSeconds(const std::string& text)
 {
+    if (text.find_first_not_of("0123456789.eE+-") != std::string::npos)
+        return std::nullopt;
     char* end = nullptr;
     errno = 0;
-    value = std::strtod(text, &end);
-    // An underflow still gives a tiny value, which the caller refuses as such.
-    return (!errno || (errno == ERANGE && value < 1)) && end != text && !*end;
+    double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end)
+        return std::nullopt;
+    return ParsedSeconds{value, errno == ERANGE && std::fabs(value) < 1};
 }
 
 // The value of --repeat or --timeout into the options, or what is wrong with it.
@@ -73,13 +85,17 @@ std::optional<std::string> TakeValue(const std::string& option, const std::strin
                    ", not '" + text + "'";
         return std::nullopt;
     }
-    double seconds;
-    if (!ParseSeconds(text.c_str(), seconds) || !(seconds > 0) || seconds >= kLongestTimeout)
+    std::optional<ParsedSeconds> seconds = ParseSeconds(text);
+    if (!seconds)
+        return "--timeout wants seconds as a decimal number, not '" + text + "'";
+    if (std::signbit(seconds->value) || (seconds->value == 0 && !seconds->underflow))
         return "--timeout wants seconds above 0, not '" + text + "'";
-    // The wait runs on a clock that counts nanoseconds.
-    if (seconds < kShortestTimeout)
+    // The wait runs on a clock that counts nanoseconds, from now.
+    if (seconds->underflow || seconds->value < kShortestTimeout)
         return "--timeout is shorter than the clock's nanosecond: '" + text + "'";
-    options.timeout = seconds;
+    if (seconds->value >= kLongestTimeout)
+        return "--timeout wants fewer than 1000000000 seconds (about 31 years), not '" + text + "'";
+    options.timeout = seconds->value;
     options.timeoutText = text;
     return std::nullopt;
 }

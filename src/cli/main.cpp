@@ -198,14 +198,33 @@ int ShowVersions(const Options& options)
     return 0;
 }
 
-// A result that did not reach its reader (a full disk, a closed pipe) is a failure.
-int CheckOutputWritten(int result)
+// Whether everything written to the stream reached it; errno says why not.
+bool Delivered(FILE* stream)
 {
     errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+    return std::fflush(stream) == 0 && !std::ferror(stream);
+}
+
+// A line that did not reach its reader (a full disk, a closed pipe) is a
+// failure: the result on standard output, or the time, a refusal or an
+// error on standard error. It is said on the stream that still takes it.
+int CheckOutputWritten(int result)
+{
+    bool outDelivered = Delivered(stdout);
+    int outError = errno;
+    bool errDelivered = Delivered(stderr);
+    int errError = errno;
+    if (outDelivered && errDelivered)
         return result;
-    std::fprintf(stderr, "mpdemo-cli: cannot write to standard output: %s\n",
-                 errno ? std::strerror(errno) : "write error");
+    auto say = [](FILE* stream, const char* name, int error) {
+        std::fprintf(stream, "mpdemo-cli: cannot write to %s: %s\n", name,
+                     error ? std::strerror(error) : "write error");
+        std::fflush(stream);
+    };
+    if (!outDelivered)
+        say(stderr, "standard output", outError);
+    else
+        say(stdout, "standard error", errError);
     return 1;
 }
 
