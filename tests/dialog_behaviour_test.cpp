@@ -26,6 +26,8 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -333,21 +335,41 @@ TEST(Dialog, ClosingWhileAWorkerRunsEndsAtOnce)
 }
 
 // Pasting into the number field, as Wine's one-line edit takes it: the text
-// before the first line break, where the cursor is.
+// before the first line break or NUL, where the cursor is, and the cursor
+// after what was kept.
 TEST(Dialog, APasteIntoTheNumberFieldKeepsItsFirstLine)
 {
+    using namespace std::string_view_literals;  // the texts hold NULs
     RunDialog([](HWND dialog) {
         auto* field = static_cast<QLineEdit*>(Widget(dialog, IDC_NUMBER));
-        const std::tuple<const char*, int, const char*, const char*> cases[] = {
-            {"", 0, "1\r\n5", "1"}, {"", 0, "15\n", "15"},    {"", 0, "\r\n15", ""},
-            {"", 0, "3\r4", "3"},   {"12", 1, "3\n4", "132"}, {"12", 2, "34", "1234"},
+        const std::tuple<std::string_view, int, std::string_view, std::string_view, int> cases[] = {
+            {"", 0, "1\r\n5", "1", 1},
+            {"", 0, "15\n", "15", 2},
+            {"", 0, "\r\n15", "", 0},
+            {"", 0, "3\r4", "3", 1},
+            {"12", 1, "3\n4", "132", 2},
+            {"12", 2, "34", "1234", 4},
+            {"", 0, "12\0 0034"sv, "12", 2},
+            {"", 0,
+             "\0"
+             "15"sv,
+             "", 0},
+            {"99", 1,
+             "1\0"
+             "2"sv,
+             "919", 2},
+            {"99", 2, "1\0\n2"sv, "991", 3},
         };
-        for (const auto& [before, cursor, pasted, after] : cases) {
-            field->setText(before);
+        for (const auto& [before, cursor, pasted, after, cursorAfter] : cases) {
+            const QString clip = QString::fromUtf8(pasted.data(), pasted.size());
+            SCOPED_TRACE(::testing::PrintToString(std::string(pasted)));
+            field->setText(QString::fromUtf8(before.data(), before.size()));
             field->setCursorPosition(cursor);
-            QApplication::clipboard()->setText(pasted);
+            QApplication::clipboard()->setText(clip);
+            ASSERT_EQ(QApplication::clipboard()->text(), clip);  // the clipboard keeps NULs
             field->paste();
-            EXPECT_EQ(field->text().toStdString(), after) << '"' << pasted << '"';
+            EXPECT_EQ(field->text().toStdString(), after);
+            EXPECT_EQ(field->cursorPosition(), cursorAfter);
         }
     });
 }

@@ -85,8 +85,9 @@ void PaintReadOnlyInDialogColour(QWidget* edit)
 }
 
 // A one-line edit holds one line, as on Windows: of a text with line breaks
-// (pasted, say) it keeps what comes before the first. The new text ends at
-// the cursor; what follows it was there before, and has no line break.
+// (pasted, say) it keeps what comes before the first. A NUL ends a text there
+// as it ends Windows' clipboard text. The new text ends at the cursor; what
+// follows it was there before, and has neither.
 class OneLineValidator : public QValidator {
 public:
     using QValidator::QValidator;
@@ -94,7 +95,8 @@ public:
     State validate(QString& text, int& cursor) const override
     {
         qsizetype lineBreak = 0;
-        while (lineBreak < text.size() && text[lineBreak] != u'\r' && text[lineBreak] != u'\n')
+        while (lineBreak < text.size() && text[lineBreak] != u'\r' && text[lineBreak] != u'\n' &&
+               text[lineBreak] != u'\0')
             ++lineBreak;
         if (lineBreak == text.size())
             return Acceptable;
