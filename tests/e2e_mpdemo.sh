@@ -75,22 +75,43 @@ expect_exit_zero
 echo "ok: -platform offscreen -reverse are ignored"
 
 # Without a session bus, no program is started to make one: a dbus-launch
-# first on PATH would leave a mark.
+# first on PATH would leave a mark. An empty address is none, as for the
+# D-Bus library; a bus in XDG_RUNTIME_DIR counts only as the user's socket.
 mkdir "$xd_work/bin"
 printf '#!/bin/sh\ntouch "%s"\nexit 1\n' "$xd_work/dbus-launch-ran" >"$xd_work/bin/dbus-launch"
 chmod +x "$xd_work/bin/dbus-launch"
-start_dialog env -u DBUS_SESSION_BUS_ADDRESS PATH="$xd_work/bin:$PATH" XDG_RUNTIME_DIR="$xd_work" "${mpdemo[@]}"
-click IDC_EXIT
-expect_exit_zero
-[[ ! -e $xd_work/dbus-launch-ran ]] || fail "dbus-launch was started for a session bus"
-echo "ok: without a session bus, nothing is started to make one"
+make_socket() { /usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$1"; }
+for bus in none empty-address file directory others-socket; do
+  runtime=$xd_work/runtime-$bus
+  mkdir -m 700 "$runtime"
+  address=(-u DBUS_SESSION_BUS_ADDRESS)
+  case $bus in
+    empty-address) address=(DBUS_SESSION_BUS_ADDRESS=) ;;
+    file) touch "$runtime/bus" ;;
+    directory) mkdir "$runtime/bus" ;;
+    others-socket)
+      if [[ $(id -u) -ne 0 ]]; then
+        echo "not run: $bus (only root can give a socket to another user)"
+        continue
+      fi
+      make_socket "$runtime/bus"
+      chown 65534 "$runtime/bus" ;;
+  esac
+  start_dialog env "${address[@]}" PATH="$xd_work/bin:$PATH" XDG_RUNTIME_DIR="$runtime" "${mpdemo[@]}"
+  click IDC_EXIT
+  expect_exit_zero
+  [[ ! -e $xd_work/dbus-launch-ran ]] || fail "$bus: dbus-launch was started for a session bus"
+done
+echo "ok: without a session bus of the user's, nothing is started to make one"
 
 # No usable display: one line, exit code 1, at once. A screen that the live
 # server lacks, or a negative one (as the X library reads the number), too.
 for setting in "DISPLAY=:$(( ${DISPLAY#:} + 37 ))" "DISPLAY=not-a-display" \
                "DISPLAY= WAYLAND_DISPLAY=no-such-compositor" "DISPLAY=$DISPLAY.1" \
                "DISPLAY=$DISPLAY.-1" "DISPLAY=$DISPLAY.-2147483648" "DISPLAY=$DISPLAY.4294967295" \
-               "DISPLAY=localhost$DISPLAY.-2 QT_QPA_PLATFORM=xcb"; do
+               "DISPLAY=localhost$DISPLAY.-2 QT_QPA_PLATFORM=xcb" "DISPLAY=127.0.0.1$DISPLAY.-1" \
+               "DISPLAY=$DISPLAY.-1 QT_QPA_PLATFORM=XCB" "DISPLAY=$DISPLAY.-1 QT_QPA_PLATFORM=Xcb" \
+               "DISPLAY=$DISPLAY.-1 QT_QPA_PLATFORM=wayland;xcb:nomitshm"; do
   code=0
   env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$xd_work" $setting \
     timeout 20 "${mpdemo[@]}" >"$xd_work/out" 2>&1 || code=$?
@@ -128,6 +149,20 @@ else
     fail "no threads: exit code $code"
   echo "ok: no thread to be had gives one line and exit code 1"
 fi
+
+# Limits that Qt cannot start under: one line each and exit code 1, not a
+# trap or a crash.
+for limit in "-n 5" "-n 31" "-s 64" "-s 255"; do
+  if (( ${#mpdemo[@]} > 1 )); then
+    echo "not run: ulimit $limit (the emulator is bound by it before the program)"
+    continue
+  fi
+  code=0
+  (ulimit $limit && exec env XDG_RUNTIME_DIR="$xd_work" "${mpdemo[@]}") >"$xd_work/out" 2>&1 || code=$?
+  [[ $code -eq 1 && $(wc -l <"$xd_work/out") -eq 1 && $(<"$xd_work/out") == "mpdemo: cannot run with "* ]] ||
+    fail "ulimit $limit: exit code $code"
+done
+echo "ok: too few open files or too small a stack gives one line and exit code 1"
 
 start_wm() {  # COMMAND...: a window manager, once it has taken the screen
   "$@" >/dev/null 2>&1 &
@@ -220,3 +255,25 @@ app_pid=
 [[ $code -eq 1 && $(wc -l <"$xd_work/out") -eq 1 && $(<"$xd_work/out") == "mpdemo: "?* ]] ||
   fail "the display went away: exit code $code, not one line"
 echo "ok: the display going away under running workers ends the program in one line, exit code 1"
+
+# Scaling that makes no sense is none, alone or with the scaling before it;
+# a sensible one is taken. Each row: the setting, and the scale it gives.
+# On a display of its own: the one before is gone.
+start_xvfb
+while read -r setting scale; do
+  start_dialog env $setting "${mpdemo[@]}" </dev/null
+  want="$(( $(table_field DIALOG 11) * scale ))x$(( $(table_field DIALOG 12) * scale ))"
+  [[ "${width}x$height" == "$want" ]] || fail "$setting: the dialog is ${width}x$height, not $want"
+  kill "$app_pid"  # the table's pixels, where a click would land, are at scale 1
+  wait "$app_pid" || true
+  app_pid=
+done <<'ROWS'
+QT_FONT_DPI=100000 1
+QT_FONT_DPI=-96 1
+QT_SCREEN_SCALE_FACTORS=1000 1
+QT_SCREEN_SCALE_FACTORS=nan 1
+QT_SCREEN_SCALE_FACTORS=2 2
+QT_SCALE_FACTOR=2 QT_SCREEN_SCALE_FACTORS=16 1
+QT_SCALE_FACTOR=16 QT_SCREEN_SCALE_FACTORS=2 32
+ROWS
+echo "ok: senseless scaling is none, and sensible scaling is taken"

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,19 +45,76 @@ void PreferX11WhereXWaylandRuns()
     g_qtArgc = 3;
 }
 
-// Qt takes QT_SCALE_FACTOR as it finds it, 0 and nan too, and sizes and
-// places the dialog from it. One that makes no sense, not a number above 0 or
-// so large that the dialog outgrows X11's 16-bit coordinates, is no scale.
+// Qt takes its scaling from the environment as it finds it, 0 and nan too,
+// and sizes and places the dialog from it: QT_SCALE_FACTOR, a factor for each
+// screen in QT_SCREEN_SCALE_FACTORS ("2" or "name=2", separated by ';'), and
+// QT_FONT_DPI, the size of the font that dialog units come from. A setting
+// that makes no sense, not a number above 0, or that would with those before
+// it grow the dialog beyond X11's 16-bit coordinates, is no setting.
 constexpr double kLargestScaleFactor = 32;
+constexpr double kStandardDpi = 96;
+const char* const kScalingVariables[] = {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                                         "QT_FONT_DPI"};
 
-void IgnoreASenselessScaleFactor()
+// The largest factor that the variable asks for; 0 if it makes no sense.
+double ScaleAskedBy(const char* variable)
 {
-    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
-        return;
+    const QString value = qEnvironmentVariable(variable);
     bool isNumber = false;
-    double factor = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&isNumber);
-    if (!isNumber || !(factor > 0 && factor <= kLargestScaleFactor))
-        qunsetenv("QT_SCALE_FACTOR");
+    if (qstrcmp(variable, "QT_FONT_DPI") == 0) {
+        int dpi = value.toInt(&isNumber);  // Qt reads a whole number
+        return isNumber && dpi > 0 ? dpi / kStandardDpi : 0;
+    }
+    double largest = 0;
+    for (const QString& screen : value.split(u';', Qt::SkipEmptyParts)) {
+        double factor = screen.section(u'=', -1).toDouble(&isNumber);
+        if (!isNumber || !(factor > 0 && factor <= kLargestScaleFactor))
+            return 0;
+        largest = std::max(largest, factor);
+    }
+    return largest;
+}
+
+void IgnoreSenselessScaling()
+{
+    double scale = 1;
+    for (const char* variable : kScalingVariables) {
+        if (!qEnvironmentVariableIsSet(variable))
+            continue;
+        double asked = ScaleAskedBy(variable);
+        if (asked > 0 && scale * asked <= kLargestScaleFactor)
+            scale *= asked;
+        else
+            qunsetenv(variable);
+    }
+}
+
+// Qt cannot run without a few files of its own open (its event loop's wake-up
+// pipe, the display, the buses) and ends in a trap where it gets none; nor on
+// a small stack, where it overflows the main thread's while it starts. Below
+// twice what it is known to start and run the jobs with, the program says so
+// in one line instead.
+constexpr rlim_t kFewestOpenFiles = 32;
+constexpr rlim_t kSmallestStackKiB = 256;
+
+[[noreturn]] void EndForALimit(const char* limited, rlim_t limit, const char* unit,
+                               const char* shell, rlim_t need)
+{
+    std::fprintf(stderr, "mpdemo: cannot run with %s of %llu%s (%s); the dialog needs %llu%s\n",
+                 limited, static_cast<unsigned long long>(limit), unit, shell,
+                 static_cast<unsigned long long>(need), unit);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+void RefuseLimitsTooLowToRun()
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < kFewestOpenFiles)
+        EndForALimit("a limit of open files", limit.rlim_cur, "", "ulimit -n", kFewestOpenFiles);
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < kSmallestStackKiB * 1024)
+        EndForALimit("a stack", limit.rlim_cur / 1024, " KiB", "ulimit -s", kSmallestStackKiB);
 }
 
 void SayTheDisplayCannotBeOpened(const QString& reason)
@@ -83,11 +142,24 @@ bool NamesANegativeScreen(const QByteArray& display)
     return end != screen && *end == '\0' && static_cast<int>(number) < 0;
 }
 
+// Whether Qt may take X11: QT_QPA_PLATFORM lists the platforms to try,
+// separated by ';', each with its options after a ':', and Qt matches their
+// names in any case. Unset, Qt chooses, and X11 may be its choice.
+bool MayUseX11()
+{
+    const QString platforms = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platforms.isEmpty())
+        return true;
+    for (const QString& platform : platforms.split(u';'))
+        if (platform.section(u':', 0, 0).compare(QLatin1String("xcb"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 void RefuseADisplayThatNamesNoScreen()
 {
-    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     QByteArray display = qgetenv("DISPLAY");
-    if ((!platform.isEmpty() && !platform.contains("xcb")) || !NamesANegativeScreen(display))
+    if (!MayUseX11() || !NamesANegativeScreen(display))
         return;
     SayTheDisplayCannotBeOpened(
         QStringLiteral("DISPLAY \"%1\" names no screen").arg(QString::fromLocal8Bit(display)));
@@ -97,10 +169,11 @@ void RefuseADisplayThatNamesNoScreen()
 // Without a session bus, the D-Bus library would start one through
 // dbus-launch, a program it looks up on PATH. The program starts nothing on
 // the user's behalf: accessibility then has no bus, as on a desktop without
-// one. A bus at $XDG_RUNTIME_DIR/bus is the user's own, and is used.
+// one. A bus at $XDG_RUNTIME_DIR/bus is the user's own, and is used. As for
+// the D-Bus library, an empty address is none.
 void StartNoSessionBus()
 {
-    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return;
     QByteArray userBus = qgetenv("XDG_RUNTIME_DIR") + "/bus";
     struct stat bus;
@@ -173,9 +246,10 @@ std::unique_ptr<QApplication> StartApplication()
     g_firstStartupMessage = &firstMessage;
     g_qtStarted = false;
     qInstallMessageHandler(HandleQtMessage);
+    RefuseLimitsTooLowToRun();
     RefuseADisplayThatNamesNoScreen();
     PreferX11WhereXWaylandRuns();
-    IgnoreASenselessScaleFactor();
+    IgnoreSenselessScaling();
     StartNoSessionBus();
     auto application = std::make_unique<QApplication>(g_qtArgc, g_qtArgv);
     {
