@@ -5,9 +5,10 @@
 # release build (warnings are errors) with the Windows compile check; its CLI,
 # job and dialog tests again as an ordinary user; mpdemo-cli built without Qt;
 # the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer; the fuzz
-# target of the factor job for a bounded time; the suite cross-built for arm64
-# and run under qemu-user; the release made twice and checked; reprotest on
-# its source package; the threaded tests under ThreadSanitizer.
+# targets of the factor job and of the accessible surface for a bounded time;
+# the suite cross-built for arm64 and run under qemu-user; the release made
+# twice and checked; reprotest on its source package; the threaded tests under
+# ThreadSanitizer.
 # Each stage says its name when it starts and its counts and time when it ends;
 # its output goes to build-logs/STAGE.log and is shown only if it fails. The
 # last line counts every test and check of every stage. A failed stage does not
@@ -153,9 +154,18 @@ stage_asan() {
     ctest_counted ctest --test-dir build-asan --output-on-failure -j "$jobs"
 }
 
+# The two fuzz targets alone are built; they share nothing, and run side by side.
 stage_fuzz() {
-  CC=clang CXX=clang++ build build-fuzz -DMPDEMO_GUI=OFF -DMPDEMO_FUZZ=ON -DBUILD_TESTING=OFF
-  checks_counted tests/fuzz/run_fuzz.sh build-fuzz/tests/fuzz/factor_fuzz 60
+  local factor code=0
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DMPDEMO_WERROR=ON -DMPDEMO_FUZZ=ON \
+    -DBUILD_TESTING=OFF >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target factor_fuzz accessible_fuzz
+  checks_counted tests/fuzz/run_fuzz.sh build-fuzz/tests/fuzz/factor_fuzz 60 &
+  factor=$!
+  checks_counted dbus-run-session -- tests/fuzz/run_accessible_fuzz.sh \
+    build-fuzz/tests/fuzz/accessible_fuzz 60 || code=$?
+  wait "$factor" || code=$?
+  return "$code"
 }
 
 stage_arm64() {
@@ -281,7 +291,7 @@ run_stage release_build "release build"
 run_stage ordinary_user "the CLI, job and dialog tests as an ordinary user (uid 65534)"
 run_stage nogui "mpdemo-cli alone, without Qt (the server build)"
 run_stage asan "AddressSanitizer + UndefinedBehaviorSanitizer"
-run_stage fuzz "Fuzzing the factor job (60 s)"
+run_stage fuzz "Fuzzing the factor job and the accessible surface (60 s each)"
 run_stage arm64 "arm64: cross-built, its tests under qemu-user"
 run_stage release "the release, made twice in two folders at two times, and its artefacts"
 run_stage reprotest "reprotest, Debian's rebuild with its variations, on the source package"
