@@ -61,7 +61,8 @@ client() { /usr/bin/python3 "$xd_tests/atspi_dialog.py" "$@"; }
 # The end-to-end scenario (tests/data/scenario.txt) through the AT-SPI
 # client: START (a command) starts the program in the background and sets
 # $app_pid, once per run; each run ends with the exit code it names, and
-# every step of the file must have been run and held.
+# every step of the file must have been run and held. A START that sends the
+# program's output to $xd_work/out has it shown when a run ends wrongly.
 run_scenario() {  # START...
   local scenario=$xd_tests/data/scenario.txt run want code ran steps
   for run in $(seq "$(client scenario-runs "$scenario")"); do
@@ -73,7 +74,8 @@ run_scenario() {  # START...
     wait "$app_pid" || code=$?
     app_pid=
     [[ -n $want && $code -eq $want ]] ||
-      { cat "$xd_work/run.log"; echo "FAIL: run $run: exit code $code, not ${want:-given}"; exit 1; }
+      { cat "$xd_work/run.log" "$xd_work/out" 2>/dev/null
+        echo "FAIL: run $run: exit code $code, not ${want:-given}"; exit 1; }
   done
   ran=$(grep -o '^ok: scenario line [0-9]*' "$xd_work/scenario.log" | grep -o '[0-9]*$' | tr '\n' ' ')
   steps=$(grep -n -v -E '^(#|$|open$)' "$scenario" | cut -d: -f1 | tr '\n' ' ')
