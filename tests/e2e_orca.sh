@@ -10,6 +10,19 @@
 set -euo pipefail
 mpdemo=("$@")  # the program, after the emulator of a cross build
 here=$(dirname "$0")
+# Orca runs once per user: it will not start where it sees another orca
+# process of the user (a blind developer's own, or one that has not been
+# reaped). Beside one, the test runs again in a PID namespace of its own,
+# where Orca sees none.
+if pgrep -u "$(id -u)" -x orca >/dev/null; then
+  [[ -z ${MPDEMO_ORCA_OWN_PIDS:-} ]] || { echo "FAIL: an orca process in the test's own PID namespace"; exit 1; }
+  in_own_pids=(unshare --user --map-current-user --pid --fork --mount-proc)
+  if ! "${in_own_pids[@]}" true 2>/dev/null; then
+    echo "not run: an Orca of this user runs already, Orca runs once per user, and no PID namespace of the test's own can be made (${in_own_pids[*]})"
+    exit 77
+  fi
+  exec env MPDEMO_ORCA_OWN_PIDS=1 "${in_own_pids[@]}" bash "$0" "$@"
+fi
 source "$here/lib/xvfb-dialog.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -35,11 +48,7 @@ orca_version=$(/usr/bin/python3 -c 'import orca.orca_platform; print(orca.orca_p
 declare -A columns=([43]=1 [48]=2)
 column=${columns[${orca_version%%.*}]:-}
 [[ -n $column ]] || fail "Orca $orca_version: the table has words for Orca ${!columns[*]} alone"
-# Orca runs once per user: not beside the user's own.
-if pgrep -u "$(id -u)" -x orca >/dev/null; then
-  echo "not run: an Orca of this user runs already, and Orca runs once per user"
-  exit 77
-fi
+
 # In a process group of its own, so that Orca ends with the test.
 setsid script --quiet --flush --return --command "orca --disable braille \
   --user-prefs '$xd_work/orca-settings' --debug-file /dev/tty" "$log" \
