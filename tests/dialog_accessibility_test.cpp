@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <chrono>
@@ -16,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -245,8 +248,9 @@ TEST(Dialog, TheEndOfAJobIsAnnouncedInOneNotification)
 {
     RunDialog([](HWND dialog) {
         QWidget* window = qtbackend::WidgetOf(dialog);
-        auto announcement = [window] {
-            auto* announcer = window->findChild<QWidget*>("announcer");
+        auto announcement = [window] {  // the latest
+            QList<QWidget*> all = window->findChildren<QWidget*>("announcer");
+            QWidget* announcer = all.isEmpty() ? nullptr : all.back();
             QAccessibleInterface* notice =
                 announcer ? QAccessible::queryAccessibleInterface(announcer) : nullptr;
             if (!notice || !announcer->isVisible())
@@ -267,6 +271,54 @@ TEST(Dialog, TheEndOfAJobIsAnnouncedInOneNotification)
                   "Time (s): " +
                       Text(dialog, IDC_TIME));
         EXPECT_EQ(window->focusWidget(), Widget(dialog, IDC_CALCULATE)) << "the focus moved";
+    });
+}
+
+// Each job's end is a notification of its own, which keeps its text: a
+// reader that comes to it later (two jobs end close together) still reads
+// that job's words, never the next job's, and never one job's twice.
+TEST(Dialog, EachJobsEndIsANotificationOfItsOwn)
+{
+    RunDialog([](HWND dialog) {
+        QWidget* window = qtbackend::WidgetOf(dialog);
+        // The notifications in the dialog's accessible tree, by the text each says.
+        auto notifications = [window] {
+            std::vector<std::pair<QPointer<QObject>, std::string>> found;
+            QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(window);
+            for (int i = 0; i < tree->childCount(); ++i)
+                if (QAccessibleInterface* child = tree->child(i);
+                    child->role() == QAccessible::Notification)
+                    found.push_back(
+                        {child->object(), child->text(QAccessible::Name).toStdString()});
+            return found;
+        };
+        SetNumber(dialog, "15");
+        Click(dialog, IDC_FACTOR);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !notifications().empty(); }, kHangGuardMs));
+        const auto first = notifications().back();
+        EXPECT_EQ(first.second,
+                  "Status: Ready. Factor Found: 3. Time (s): " + Text(dialog, IDC_TIME));
+        Click(dialog, IDC_CALCULATE);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return notifications().back().second.find("PI^1000") != std::string::npos; },
+            kHangGuardMs));
+        const auto second = notifications().back();
+        EXPECT_NE(second.first, first.first) << "the first job's notification was said again";
+        ASSERT_TRUE(first.first) << "the first job's notification went while a reader may read it";
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(first.first)
+                      ->text(QAccessible::Name)
+                      .toStdString(),
+                  first.second)
+            << "the first job's notification was renamed";
+        // However many jobs end, the tree keeps only the latest few.
+        QPointer<QObject> latest = second.first;
+        for (int job = 0; job < 10; ++job) {
+            Click(dialog, IDC_CALCULATE);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return notifications().back().first != latest; },
+                                        kHangGuardMs));
+            latest = notifications().back().first;
+        }
+        EXPECT_LT(notifications().size(), 10u);
     });
 }
 

@@ -28,7 +28,7 @@ namespace {
 
 // Qt lists a window's children in stacking order, which the dialog keeps
 // reversed (the first control on top); a reader goes by the template. The
-// job-end notification, once made, comes after the controls.
+// job-end notifications, once made, come after the controls.
 class DialogAccessible : public QAccessibleWidget {
 public:
     explicit DialogAccessible(DialogWindow* dialog) : QAccessibleWidget(dialog, QAccessible::Dialog)
@@ -58,9 +58,8 @@ private:
         QWidgetList children;
         for (const auto& control : dialog->controls)
             children.append(control.widget);
-        if (auto* announcer = dialog->findChild<QWidget*>(QStringLiteral("announcer"),
-                                                          Qt::FindDirectChildrenOnly))
-            children.append(announcer);
+        children +=
+            dialog->findChildren<QWidget*>(QStringLiteral("announcer"), Qt::FindDirectChildrenOnly);
         return children;
     }
 };
@@ -389,26 +388,24 @@ private:
 };
 
 // What a screen reader is told without the focus moving: an empty widget
-// that nobody sees, shown anew with each announcement. A reader speaks a
-// notification as it shows (Orca: "notification" and its name).
+// that nobody sees, one for each announcement. A reader speaks a
+// notification as it shows (Orca: "notification" and its name), and may come
+// to it after the next one has shown: each keeps its own words.
 class Announcer : public QWidget {
 public:
-    explicit Announcer(QWidget* dialog) : QWidget(dialog)
+    Announcer(QWidget* dialog, const QString& text) : QWidget(dialog)
     {
         setObjectName(QStringLiteral("announcer"));
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(0, 0, 1, 1);
-        hide();
-    }
-
-    void Announce(const QString& text)
-    {
-        hide();
         setAccessibleName(text);
         show();
     }
 };
+
+// The latest announcements stay for a reader that is behind; older ones go.
+constexpr qsizetype kAnnouncementsKept = 4;
 
 class AnnouncerAccessible : public QAccessibleWidget {
 public:
@@ -484,11 +481,11 @@ void AnnounceTheLiveParts(QPointer<QWidget> dialog)
     g_liveParts.clear();
     if (!dialog)
         return;
-    auto* announcer =
-        dialog->findChild<QWidget*>(QStringLiteral("announcer"), Qt::FindDirectChildrenOnly);
-    if (!announcer)
-        announcer = new qtbackend::Announcer(dialog);
-    static_cast<qtbackend::Announcer*>(announcer)->Announce(text);
+    QList<QWidget*> earlier =
+        dialog->findChildren<QWidget*>(QStringLiteral("announcer"), Qt::FindDirectChildrenOnly);
+    for (qsizetype i = 0; i + qtbackend::kAnnouncementsKept <= earlier.size(); ++i)
+        delete earlier[i];
+    new qtbackend::Announcer(dialog, text);
 }
 
 }  // namespace
