@@ -390,6 +390,7 @@ def reads_as(dialog, control, rest):
         return re.fullmatch(argument, text) is not None
     if predicate == "divides":
         number = text_of(control_node(dialog, argument))
+        number = number[1:] if number.startswith("-") else number  # factored as its absolute value
         return (text.isdigit() and number.isdigit() and 1 < int(text) < int(number)
                 and int(number) % int(text) == 0)
     if predicate == "is-data":

@@ -59,14 +59,15 @@ inline std::vector<ScenarioRun> ReadScenario(const std::string& path)
     return runs;
 }
 
-// Whether divisorText is a proper divisor of numberText (both in decimal).
+// Whether divisorText is a proper divisor of numberText (both in decimal): of
+// its absolute value, as the program factors a negative number.
 inline bool IsProperDivisor(const std::string& divisorText, const std::string& numberText)
 {
     mpz_t d, n;
     // Both are set up whatever they read, so that both can be cleared.
     bool divisorParses = mpz_init_set_str(d, divisorText.c_str(), 10) == 0;
     bool numberParses = mpz_init_set_str(n, numberText.c_str(), 10) == 0;
-    bool ok = divisorParses && numberParses && mpz_cmp_ui(d, 1) > 0 && mpz_cmp(d, n) < 0 &&
+    bool ok = divisorParses && numberParses && mpz_cmp_ui(d, 1) > 0 && mpz_cmpabs(d, n) < 0 &&
               mpz_divisible_p(n, d);
     mpz_clears(d, n, nullptr);
     return ok;
