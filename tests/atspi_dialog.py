@@ -284,8 +284,10 @@ def check_every_call(dialog):
     factor_field = field(dialog, NAMES["IDC_FACTOR_FOUND"])
     press(button(dialog, NAMES["IDC_FACTOR"]))
     wait_for(lambda: text_of(factor_field), 60)
-    nodes = [dialog] + list(descendants(dialog))
-    check(any(role(n) == "notification" for n in nodes), "the job's end left a notification in the tree")
+    application = dialog.get_parent()
+    nodes = [application] + list(descendants(application))
+    check(any(role(n) == "notification" and n.get_parent() == application for n in nodes),
+          "the job's end left a notification in the tree, the application's")
     misplaced = [f"{role(n)} {n.get_name()!r}" for n in nodes[1:]
                  if children(n.get_parent())[n.get_index_in_parent()] != n]
     check(not misplaced, f"each object is at its index in its parent (not: {misplaced})")

@@ -280,16 +280,21 @@ TEST(Dialog, TheEndOfAJobIsAnnouncedInOneNotification)
 TEST(Dialog, EachJobsEndIsANotificationOfItsOwn)
 {
     RunDialog([](HWND dialog) {
-        QWidget* window = qtbackend::WidgetOf(dialog);
-        // The notifications in the dialog's accessible tree, by the text each says.
-        auto notifications = [window] {
+        // The notifications in the accessible tree, the application's, by the
+        // text each says.
+        auto notifications = [] {
             std::vector<std::pair<QPointer<QObject>, std::string>> found;
-            QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(window);
+            QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(qApp);
             for (int i = 0; i < tree->childCount(); ++i)
                 if (QAccessibleInterface* child = tree->child(i);
-                    child->role() == QAccessible::Notification)
+                    child->role() == QAccessible::Notification) {
+                    // Its own parent, as a reader asks: else a reader names the
+                    // dialog around it.
+                    EXPECT_EQ(child->parent(), tree);
+                    EXPECT_EQ(tree->indexOfChild(child), i);
                     found.push_back(
                         {child->object(), child->text(QAccessible::Name).toStdString()});
+                }
             return found;
         };
         SetNumber(dialog, "15");

@@ -4,7 +4,9 @@
 // edit is text that cannot be edited.
 #include "platform/qt/qt_private.h"
 
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QLineEdit>
@@ -27,8 +29,7 @@ namespace qtbackend {
 namespace {
 
 // Qt lists a window's children in stacking order, which the dialog keeps
-// reversed (the first control on top); a reader goes by the template. The
-// job-end notifications, once made, come after the controls.
+// reversed (the first control on top); a reader goes by the template.
 class DialogAccessible : public QAccessibleWidget {
 public:
     explicit DialogAccessible(DialogWindow* dialog) : QAccessibleWidget(dialog, QAccessible::Dialog)
@@ -58,8 +59,6 @@ private:
         QWidgetList children;
         for (const auto& control : dialog->controls)
             children.append(control.widget);
-        children +=
-            dialog->findChildren<QWidget*>(QStringLiteral("announcer"), Qt::FindDirectChildrenOnly);
         return children;
     }
 };
@@ -407,11 +406,58 @@ public:
 // The latest announcements stay for a reader that is behind; older ones go.
 constexpr qsizetype kAnnouncementsKept = 4;
 
+// The job-end notifications of every dialog, oldest first.
+QWidgetList Announcers()
+{
+    QWidgetList announcers;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        announcers +=
+            window->findChildren<QWidget*>(QStringLiteral("announcer"), Qt::FindDirectChildrenOnly);
+    return announcers;
+}
+
+// A notification is the application's, as a desktop's notifications are,
+// not the dialog's: a reader then says it without the dialog around it
+// (Orca names the dialog that holds an object it was not on).
 class AnnouncerAccessible : public QAccessibleWidget {
 public:
     explicit AnnouncerAccessible(Announcer* announcer)
         : QAccessibleWidget(announcer, QAccessible::Notification)
     {
+    }
+
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(qApp);
+    }
+};
+
+// The application's children: its windows, as Qt lists them, then the
+// notifications.
+class ApplicationAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override
+    {
+        return QAccessibleApplication::childCount() + static_cast<int>(Announcers().size());
+    }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const int windows = QAccessibleApplication::childCount();
+        if (index < windows)
+            return QAccessibleApplication::child(index);
+        QWidgetList announcers = Announcers();
+        return index - windows < announcers.size()
+                   ? QAccessible::queryAccessibleInterface(announcers[index - windows])
+                   : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        auto* widget = child ? qobject_cast<QWidget*>(child->object()) : nullptr;
+        qsizetype announcer = widget ? Announcers().indexOf(widget) : -1;
+        return announcer < 0 ? QAccessibleApplication::indexOfChild(child)
+                             : QAccessibleApplication::childCount() + static_cast<int>(announcer);
     }
 };
 
@@ -419,6 +465,8 @@ public:
 // from the most derived up; ours have no meta-object of their own.
 QAccessibleInterface* DialogAccessibleFactory(const QString& className, QObject* object)
 {
+    if (className == QLatin1String("QApplication") && object == qApp)
+        return new ApplicationAccessible;
     if (className == QLatin1String("QWidget")) {
         if (auto* dialog = dynamic_cast<DialogWindow*>(object))
             return new DialogAccessible(dialog);

@@ -190,7 +190,13 @@ public:
             return connection.send(message.createErrorReply(refusal.name, refusal.text));
         QDBusMessage call = message;
         call.setArguments(CutToTheText(message));
-        return bridge_->handleMessage(call, connection);
+        bool handled = bridge_->handleMessage(call, connection);
+        // The bridge takes the application's id and answers nothing.
+        if (handled && interface == kProperties && message.member() == QLatin1String("Set") &&
+            message.arguments().at(0) == QLatin1String("org.a11y.atspi.Application") &&
+            message.arguments().at(1) == QLatin1String("Id"))
+            connection.send(message.createReply());
+        return handled;
     }
 
 private:
