@@ -7,15 +7,20 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
+// The driver's own matcher, standing in: it holds for a pattern that says
+// so, and keeps what it was asked.
+std::string g_matchedText, g_matchedPattern;
+
 bool Matches(const std::string& text, const std::string& pattern)
 {
-    return std::regex_match(text, std::regex(pattern));
+    g_matchedText = text;
+    g_matchedPattern = pattern;
+    return pattern.rfind("holds", 0) == 0;
 }
 
 TEST(ScenarioHelpers, EachPredicateAcceptsWhatItSaysAndNothingElse)
@@ -38,8 +43,8 @@ TEST(ScenarioHelpers, EachPredicateAcceptsWhatItSaysAndNothingElse)
         {"3 ", "is 3", false},
         {"", "is", true},
         {"x", "is", false},
-        {"Ready", "matches Rea.y", true},
-        {"Ready", "matches Res.y", false},
+        {"Ready", "matches holds", true},
+        {"Ready", "matches fails", false},
         {"3", "divides NUMBER", true},
         {"5", "divides NUMBER", true},
         {"3", "divides NEGATIVE", true},  // the program factors -15 as 15
@@ -59,6 +64,10 @@ TEST(ScenarioHelpers, EachPredicateAcceptsWhatItSaysAndNothingElse)
         EXPECT_EQ(ReadsAs(c.text, c.rest, textOf, Matches), c.holds)
             << '"' << c.text << "\" " << c.rest;
     EXPECT_THROW(ReadsAs("3", "resembles 3", textOf, Matches), std::runtime_error);
+    // The matcher is given the text and the whole pattern, spaces and all.
+    ReadsAs("Time 1.5", "matches holds [0-9]+ s", textOf, Matches);
+    EXPECT_EQ(g_matchedText, "Time 1.5");
+    EXPECT_EQ(g_matchedPattern, "holds [0-9]+ s");
 }
 
 // A scenario file of the test's own, written and read back.
