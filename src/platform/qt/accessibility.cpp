@@ -36,31 +36,27 @@ public:
     {
     }
 
-    int childCount() const override { return static_cast<int>(Children().size()); }
+    int childCount() const override { return static_cast<int>(Dialog()->controls.size()); }
 
     QAccessibleInterface* child(int index) const override
     {
-        QWidgetList children = Children();
-        if (index < 0 || index >= children.size())
+        const auto& controls = Dialog()->controls;
+        if (index < 0 || index >= static_cast<int>(controls.size()))
             return nullptr;
-        return QAccessible::queryAccessibleInterface(children[index]);
+        return QAccessible::queryAccessibleInterface(controls[index].widget);
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        auto* widget = child ? qobject_cast<QWidget*>(child->object()) : nullptr;
-        return widget ? static_cast<int>(Children().indexOf(widget)) : -1;
+        const auto& controls = Dialog()->controls;
+        for (std::size_t i = 0; child && i < controls.size(); ++i)
+            if (controls[i].widget == child->object())
+                return static_cast<int>(i);
+        return -1;
     }
 
 private:
-    QWidgetList Children() const
-    {
-        auto* dialog = static_cast<DialogWindow*>(widget());
-        QWidgetList children;
-        for (const auto& control : dialog->controls)
-            children.append(control.widget);
-        return children;
-    }
+    DialogWindow* Dialog() const { return static_cast<DialogWindow*>(widget()); }
 };
 
 class GroupAccessible : public QAccessibleWidget {
