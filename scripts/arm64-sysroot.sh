@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the arm64 sysroot that the cross build and the arm64 package build
 # against, and prints its path: Debian's arm64 packages that they need,
-# unpacked into a folder under ROOT (build-arm64 by default), once per set of
-# package versions, from a private apt state. The machine stays as it was: no
+# unpacked into a folder under ROOT (by default the machine's test cache, which
+# every clone shares), once per set of package versions, from a private apt
+# state there. ROOT is locked while this runs. The machine stays as it was: no
 # dpkg architecture is added. Beside the files, SYSROOT/libraries/PACKAGE
 # holds each library package's symbols file and shlibs entries, from which the
 # package's dependencies are named.
@@ -10,26 +11,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/private-apt.sh
-
-out=$(realpath -m "${1:-build-arm64}")
-# What the build, its tests and the programs load at run time.
-packages=(libc6-dev libstdc++-12-dev libgmp-dev libmpfr-dev qt6-base-dev qt6-qpa-plugins qt6-wayland
+source scripts/cache.sh
+out=$(realpath -m "${1:-$mpdemo_cache/arm64}")
+# What the build, its tests and the programs load at run time; the C++
+# library is the cross compiler's.
+cross_gcc=$(aarch64-linux-gnu-g++ -dumpversion | cut -d. -f1)
+packages=(libc6-dev "libstdc++-$cross_gcc-dev" libgmp-dev libmpfr-dev qt6-base-dev qt6-qpa-plugins qt6-wayland
           libgtest-dev nlohmann-json3-dev fonts-liberation)
-
-private_apt_init "$out/apt" deb -o APT::Architecture=arm64 -o APT::Architectures::=arm64
-"${private_apt[@]}" -qq update
-# The packages and everything they depend on, as an empty arm64 system would
-# get them; listed against an empty cache, where none is downloaded yet.
-mkdir -p "$out/apt/listing/partial"
-mapfile -t debs < <("${private_apt[@]}" -qq -o Dir::Cache::Archives="$out/apt/listing" --print-uris \
-  --no-install-recommends install "${packages[@]}" | awk '{print $2}' | LC_ALL=C sort)
-# Named by the packages and by this script, which lays them out.
-sysroot=$out/sysroot-$({ printf '%s\n' "${debs[@]}"; cat "$0"; } | sha256sum | cut -c1-16)
 
 # Unpacked as dpkg would lay them out on a merged-/usr system; links that
 # point to absolute paths are made relative, so that they stay in the sysroot.
 make_sysroot() {
+  # apt takes a download of the right size as it is: the seal of the downloads
+  # finds one that has changed since.
+  cache_prune "$out/apt/cache/archives"
   "${private_apt[@]}" -qq --no-install-recommends --download-only -y install "${packages[@]}"
+  cache_seal "$out/apt/cache/archives"
   rm -rf "$out"/sysroot-* && mkdir -p "$sysroot"/usr/{bin,sbin,lib}
   for dir in bin sbin lib; do ln -s "usr/$dir" "$sysroot/$dir"; done
   for deb in "${debs[@]}"; do
@@ -41,7 +38,6 @@ make_sysroot() {
   for deb in "${debs[@]}"; do
     add_library_tree "$out/apt/cache/archives/$deb"
   done
-  touch "$sysroot/complete"
 }
 
 # A library package's symbols file and shlibs entries, in a tree of its own
@@ -68,9 +64,24 @@ add_library_tree() {
     done
 }
 
-if [[ ! -f $sysroot/complete ]]; then
-  echo "Unpacking ${#debs[@]} arm64 packages into a sysroot (once per set of versions)" >&2
-  make_sysroot >&2
-fi
-ln -sfn "$sysroot" "$out/sysroot"
-echo "$sysroot"
+# The package list, from indexes fetched anew, names the sysroot; one that is
+# not whole is made again.
+sysroot_of_the_day() {
+  private_apt_init "$out/apt" deb -o APT::Architecture=arm64 -o APT::Architectures::=arm64
+  "${private_apt[@]}" -qq update
+  # The packages and everything they depend on, as an empty arm64 system would
+  # get them; listed against an empty cache, where none is downloaded yet.
+  mkdir -p "$out/apt/listing/partial"
+  mapfile -t debs < <("${private_apt[@]}" -qq -o Dir::Cache::Archives="$out/apt/listing" --print-uris \
+    --no-install-recommends install "${packages[@]}" | awk '{print $2}' | LC_ALL=C sort)
+  # Named by the packages and by this script, which lays them out.
+  sysroot=$out/sysroot-$({ printf '%s\n' "${debs[@]}"; cat "$0"; } | sha256sum | cut -c1-16)
+  if ! cache_whole "$sysroot"; then
+    echo "Unpacking ${#debs[@]} arm64 packages into a sysroot (once per set of versions)" >&2
+    make_sysroot >&2
+    cache_seal "$sysroot"
+  fi
+  ln -sfn "$sysroot" "$out/sysroot"
+  echo "$sysroot"
+}
+cache_locked "$out/state" sysroot_of_the_day

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkgconf              # build
+  ccache                              # the test command's builds, shared by every clone of the machine
   libgmp-dev libmpfr-dev              # the two libraries on show
   qt6-base-dev                        # the dialog's window system on Linux
   llvm clang                          # llvm-rc compiles the resource script, through clang's preprocessor

@@ -66,24 +66,23 @@ arch=$(dpkg --print-architecture)
 cp "$work/mpdemo_$version.orig.tar.gz" "$work/mpdemo_$package".{dsc,debian.tar.xz} \
    "$work/mpdemo_${package}_$arch".{deb,buildinfo,changes} "$dist/"
 
-# What does not depend on where a release is made may come from another
-# checkout, MPDEMO_RELEASE_CACHE: the arm64 sysroot, and the source packages
-# of GMP and MPFR from its release (the libraries are built anew here).
-cache=${MPDEMO_RELEASE_CACHE:-$checkout}
-windows_sources=()
-[[ $cache == "$checkout" ]] || windows_sources=(MPDEMO_WINDOWS_SOURCES_FROM="$cache/dist")
-
 echo "== the arm64 Debian package, cross-built by dpkg-buildpackage"
-# The sysroot is made once per set of package versions.
-sysroot=$(scripts/arm64-sysroot.sh "$cache/build-arm64")
+# The sysroot is made once per set of package versions, in the machine's cache.
+sysroot=$(scripts/arm64-sysroot.sh)
 (cd "$source" && MPDEMO_SYSROOT=$sysroot DEB_BUILD_OPTIONS=noddebs \
    run deb-arm64.log dpkg-buildpackage -us -uc -b -aarm64 -d)
 cp "$work/mpdemo_${package}_arm64".{deb,buildinfo,changes} "$dist/"
 
 echo "== the Windows zip, with GMP and MPFR from Debian's source packages"
-# The libraries are cross-built once per version, in this checkout's cache.
-(cd "$source" && run windows.log env MPDEMO_WINDOWS_DEPS_ROOT="$checkout/build-windows/deps" \
-   "${windows_sources[@]}" scripts/build-windows.sh)
+# The libraries are cross-built once per version, in the machine's cache; with
+# MPDEMO_RELEASE_OWN_LIBRARIES=1, anew in this checkout from the cache's
+# source packages, so that their bytes are seen not to depend on the folder.
+windows_deps=()
+if [[ ${MPDEMO_RELEASE_OWN_LIBRARIES:-} == 1 ]]; then
+  windows_deps=(MPDEMO_WINDOWS_DEPS_ROOT="$checkout/build-windows/deps"
+                MPDEMO_WINDOWS_SOURCES_FROM="$(scripts/windows-deps.sh)/sources")
+fi
+(cd "$source" && run windows.log env "${windows_deps[@]}" scripts/build-windows.sh)
 cp "$source/build-windows/mpdemo-$version-win64.zip" "$dist/"
 cp "$source"/build-windows/deps/current/sources/{gmp,mpfr4}_*.{dsc,tar.xz} "$dist/"
 

@@ -20,18 +20,26 @@ wanted=" $* "
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh || exit 1
 
-jobs=$(nproc)
 logs=$PWD/build-logs
 rm -rf "$logs" && mkdir -p "$logs"
-tally=$logs/tally  # a line per counted run: PASSED FAILED SKIPPED
 # Qt wants a runtime folder of the user's own, and says so on stderr without one.
 export XDG_RUNTIME_DIR=$logs/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-build() {  # build DIR [cmake options...]
+# The test builds compile through ccache, whose cache every clone shares: paths
+# below the clone are hashed as relative ones, the clone's own place not at all.
+source scripts/cache.sh
+export CCACHE_DIR=$mpdemo_cache/ccache CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
+through_ccache=(CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+configure() {  # configure DIR [cmake options...]
   local dir=$1; shift
-  cmake -S . -B "$dir" -DMPDEMO_WERROR=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  env "${through_ccache[@]}" cmake -S . -B "$dir" -DMPDEMO_WERROR=ON "$@" >/dev/null
+}
+
+build() {  # build DIR [cmake options...]
+  configure "$@"
+  cmake --build "$1" -j "$jobs"
 }
 
 # ---- counting: each helper knows the form of what it runs --------------------
@@ -117,12 +125,14 @@ stage_clean_root_13() { clean_root 13; }
 stage_package_unstable() { clean_root unstable; }
 
 stage_windows() {
-  scripts/build-windows.sh
+  env "${through_ccache[@]}" scripts/build-windows.sh
   ctest_counted scripts/test-windows.sh
 }
 
 stage_release_build() {
-  build build -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WINDOWS_DEPS="$PWD/build-windows/deps/current/prefix"
+  local windows_deps
+  windows_deps=$(scripts/windows-deps.sh)
+  build build -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WINDOWS_DEPS="$windows_deps/prefix"
   ctest_counted ctest --test-dir build --output-on-failure -j "$jobs"
 }
 
@@ -157,8 +167,7 @@ stage_asan() {
 # The two fuzz targets alone are built; they share nothing, and run side by side.
 stage_fuzz() {
   local factor code=0
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DMPDEMO_WERROR=ON -DMPDEMO_FUZZ=ON \
-    -DBUILD_TESTING=OFF >/dev/null
+  CC=clang CXX=clang++ configure build-fuzz -DMPDEMO_FUZZ=ON -DBUILD_TESTING=OFF
   cmake --build build-fuzz -j "$jobs" --target factor_fuzz accessible_fuzz
   checks_counted tests/fuzz/run_fuzz.sh build-fuzz/tests/fuzz/factor_fuzz 60 &
   factor=$!
@@ -169,21 +178,25 @@ stage_fuzz() {
 }
 
 stage_arm64() {
-  scripts/build-arm64.sh
+  env "${through_ccache[@]}" scripts/build-arm64.sh
   ctest_counted ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
 }
 
 stage_release() {
-  scripts/release.sh
   # A second clone of the same commit, deeper in the tree, in another time
-  # zone, locale and umask: none of these may show in the bytes. It shares what
-  # cannot depend on its place (the arm64 sysroot, the downloaded sources) and
-  # builds the rest, GMP and MPFR for Windows among it, anew.
-  local twin=build-reproduce/mpdemo checkout=$PWD
+  # zone, locale and umask, made side by side with the first: none of these
+  # may show in the bytes. It shares what cannot depend on its place (the
+  # arm64 sysroot, the downloaded sources) and builds GMP and MPFR for Windows
+  # anew.
+  local twin=build-reproduce/mpdemo first code=0
   rm -rf build-reproduce && git clone -q --no-hardlinks . "$twin"
   git -C "$twin" checkout -q --detach "$(git rev-parse HEAD)"
-  (cd "$twin" && umask 0002 && TZ=Pacific/Kiritimati LC_ALL=en_US.UTF-8 MPDEMO_RELEASE_CACHE="$checkout" \
-     scripts/release.sh)
+  scripts/release.sh &
+  first=$!
+  (cd "$twin" && umask 0002 && TZ=Pacific/Kiritimati LC_ALL=en_US.UTF-8 MPDEMO_RELEASE_OWN_LIBRARIES=1 \
+     scripts/release.sh) || code=$?
+  wait "$first" || code=$?
+  [[ $code -eq 0 ]]
   # The package that the clean root of this machine's release built from its
   # Build-Depends, if it ran.
   local clean_root_deb=()
@@ -192,10 +205,9 @@ stage_release() {
   # Its arm64 dialog is clicked where the release build's dialog table says;
   # the table is made here when that stage has not run.
   [[ -f build/dialog_table.tsv ]] ||
-    { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WERROR=ON >/dev/null &&
-      cmake --build build -j "$jobs" --target dialog_table; }
+    { configure build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j "$jobs" --target dialog_table; }
   MPDEMO_DIALOG_TABLE=$PWD/build/dialog_table.tsv \
-    checks_counted tests/release_test.sh dist "$twin/dist" build-arm64/sysroot "${clean_root_deb[@]}"
+    checks_counted tests/release_test.sh dist "$twin/dist" "$(scripts/arm64-sysroot.sh)" "${clean_root_deb[@]}"
   checks_counted tests/source_package_test.sh
 }
 
@@ -244,7 +256,9 @@ stage_reprotest() {
 }
 
 stage_tsan() {
-  build build-tsan -DMPDEMO_SANITIZE=thread -DMPDEMO_WINDOWS_CHECK=OFF
+  # The threaded tests' program alone is built.
+  configure build-tsan -DMPDEMO_SANITIZE=thread -DMPDEMO_WINDOWS_CHECK=OFF
+  cmake --build build-tsan -j "$jobs" --target thread_tests
   # ThreadSanitizer's shadow memory needs a fixed address layout on kernels with
   # high mmap randomisation; setarch -R turns randomisation off for this run.
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
@@ -253,56 +267,102 @@ stage_tsan() {
 
 # ---- running them --------------------------------------------------------------
 
-failed_stages=()
-# run_stage NAME TITLE: runs stage_NAME with errexit, its output into its log.
-run_stage() {
-  local name=$1 title=$2 log=$logs/$1.log start=$SECONDS before code=0
-  [[ $wanted == "  " || $wanted == *" $name "* ]] || return 0
-  echo "== $title"
-  before=$(wc -l <"$tally" 2>/dev/null || echo 0)
-  # In the background, so that errexit holds inside the stage.
-  (set -euo pipefail; "stage_$name") >"$log" 2>&1 </dev/null &
-  wait $! || code=$?
-  local passed=0 failed=0 skipped=0 p f s
+# Each stage, its title, and the stages whose folders it reads (a stage that
+# is not asked for is not waited for). Stages that share no folder run side by
+# side, as many at a time as the cores allow; each one's build uses a share of
+# the cores.
+stages=(clean_root clean_root_13 package_unstable asan arm64 windows release_build layout
+        ordinary_user nogui fuzz tsan release reprotest)
+declare -A titles=(
+  [layout]="the code's layout"
+  [clean_root]="a clean Debian 12 root: the README's set-up, run and release suite"
+  [clean_root_13]="a clean Debian 13 root: the same"
+  [package_unstable]="the package in a clean Debian unstable root, and its autopkgtest"
+  [windows]="Windows program (mingw-w64), tested under Wine"
+  [release_build]="release build"
+  [ordinary_user]="the CLI, job and dialog tests as an ordinary user (uid 65534)"
+  [nogui]="mpdemo-cli alone, without Qt (the server build)"
+  [asan]="AddressSanitizer + UndefinedBehaviorSanitizer"
+  [fuzz]="Fuzzing the factor job and the accessible surface (60 s each)"
+  [arm64]="arm64: cross-built, its tests under qemu-user"
+  [release]="the release, made twice in two folders at two times, and its artefacts"
+  [reprotest]="reprotest, Debian's rebuild with its variations, on the source package"
+  [tsan]="ThreadSanitizer (threaded tests)")
+# The clean root of this machine's release builds the package that the
+# release's is compared with.
+host_clean_root=clean_root
+[[ $(. /etc/os-release && echo "$VERSION_ID") != 13 ]] || host_clean_root=clean_root_13
+declare -A reads=([ordinary_user]="release_build" [release]="release_build $host_clean_root"
+                  [reprotest]="release")
+side_by_side=$((2 + $(nproc) / 5))
+jobs=$(( $(nproc) * 2 / side_by_side ))
+((jobs >= 2)) || jobs=2
+
+for name in "${stages[@]}"; do
+  [[ -n ${titles[$name]} ]] || { echo "no title for stage $name"; exit 1; }
+done
+for name in $wanted; do
+  [[ -n ${titles[$name]:-} ]] || { echo "no stage $name; the stages are: ${stages[*]}"; exit 1; }
+done
+asked() { [[ $wanted == "  " || $wanted == *" $1 "* ]]; }
+
+# report NAME CODE SECONDS: the stage's title, counts and time, and the end of
+# its log if it failed; its skips go to the list of skips.
+report() {
+  local name=$1 code=$2 took=$3 log=$logs/$1.log passed=0 failed=0 skipped=0 p f s
   while read -r p f s; do
     passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
-  done < <(tail -n +"$((before + 1))" "$tally" 2>/dev/null)
+  done <"$logs/$name.tally"
   if [[ $code -ne 0 && $failed -eq 0 ]]; then  # it failed before a test could
     failed=1
-    echo "0 1 0" >>"$tally"
+    echo "0 1 0" >>"$logs/$name.tally"
   fi
-  local took=$((SECONDS - start))
+  echo "== ${titles[$name]}"
   printf '   %d passed, %d failed, %d skipped in %d min %02d s\n' \
     "$passed" "$failed" "$skipped" $((took / 60)) $((took % 60))
   if [[ $code -ne 0 ]]; then
-    failed_stages+=("$title")
+    echo "${titles[$name]}" >>"$logs/failed-stages"
     echo "   FAILED (exit code $code); the end of $log:"
     tail -n 300 "$log" | sed 's/^/   | /'
   fi
 }
 
-touch "$tally"
-run_stage layout "the code's layout"
-run_stage clean_root "a clean Debian 12 root: the README's set-up, run and release suite"
-run_stage clean_root_13 "a clean Debian 13 root: the same"
-run_stage package_unstable "the package in a clean Debian unstable root, and its autopkgtest"
-run_stage windows "Windows program (mingw-w64), tested under Wine"
-run_stage release_build "release build"
-run_stage ordinary_user "the CLI, job and dialog tests as an ordinary user (uid 65534)"
-run_stage nogui "mpdemo-cli alone, without Qt (the server build)"
-run_stage asan "AddressSanitizer + UndefinedBehaviorSanitizer"
-run_stage fuzz "Fuzzing the factor job and the accessible surface (60 s each)"
-run_stage arm64 "arm64: cross-built, its tests under qemu-user"
-run_stage release "the release, made twice in two folders at two times, and its artefacts"
-run_stage reprotest "reprotest, Debian's rebuild with its variations, on the source package"
-run_stage tsan "ThreadSanitizer (threaded tests)"
+declare -A state=() started=() pid_stage=()
+for name in "${stages[@]}"; do
+  if asked "$name"; then state[$name]=waiting; : >"$logs/$name.tally"; fi
+done
+: >"$logs/failed-stages"
+ready() {
+  local other
+  for other in ${reads[$1]:-}; do
+    [[ ${state[$other]:-done} == done ]] || return 1
+  done
+}
+running=0
+while :; do
+  for name in "${stages[@]}"; do
+    ((running < side_by_side)) || break
+    [[ ${state[$name]:-} == waiting ]] && ready "$name" || continue
+    # In the background, so that errexit holds inside the stage.
+    (tally=$logs/$name.tally; set -euo pipefail; "stage_$name") >"$logs/$name.log" 2>&1 </dev/null &
+    pid_stage[$!]=$name started[$name]=$SECONDS state[$name]=running
+    running=$((running + 1))
+  done
+  ((running > 0)) || break
+  code=0
+  wait -n -p finished "${!pid_stage[@]}" || code=$?
+  name=${pid_stage[$finished]}
+  unset "pid_stage[$finished]"
+  state[$name]=done running=$((running - 1))
+  report "$name" "$code" $((SECONDS - ${started[$name]}))
+done
 
 passed=0 failed=0 skipped=0
 while read -r p f s; do
   passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
-done <"$tally"
-if [[ ${#failed_stages[@]} -gt 0 ]]; then
-  echo "Failed stages: $(printf '"%s" ' "${failed_stages[@]}")"
+done < <(cat "$logs"/*.tally)
+if [[ -s $logs/failed-stages ]]; then
+  echo "Failed stages: $(sed 's/.*/"&"/' "$logs/failed-stages" | paste -sd' ')"
 fi
 echo "Total: $passed passed, $failed failed, $skipped skipped"
-[[ ${#failed_stages[@]} -eq 0 ]]
+[[ ! -s $logs/failed-stages ]]

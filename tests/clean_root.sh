@@ -14,7 +14,9 @@
 # The root and its mounts live in a mount and PID namespace of this script's
 # own: a run that is killed leaves nothing mounted and nothing running, and the
 # root is removed when the script ends. What the root downloads is kept in
-# WORK/archives for the next run. Run as root.
+# the machine's test cache, for every clone's next run of this release; a
+# package there that is no longer what was downloaded is fetched again. Run as
+# root.
 # Usage: clean_root.sh RELEASE WORK JUNIT_FILE [COMMAND]
 #   RELEASE: 12, 13 or unstable
 #   COMMAND: a shell command that runs in the clone instead of the release
@@ -53,7 +55,7 @@ inside() {
   mount --rbind /sys "$root/sys"
   mount --rbind /dev "$root/dev"
   mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
-  mount --bind "$work/archives" "$root/var/cache/apt/archives"
+  mount --bind "$archives" "$root/var/cache/apt/archives"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
 
   # First, before anything else is installed: the package from a clean export,
@@ -154,9 +156,16 @@ mapfile -t sources < <(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(C
     END {for (key in parts) print "deb " key parts[key]}' | LC_ALL=C sort)
 [[ ${#sources[@]} -gt 0 ]] || { echo "FAIL: this machine's apt names no Debian archive"; exit 1; }
 
+source "$top/scripts/cache.sh"
+archives=$mpdemo_cache/debian-$codename/archives
+export archives
+# One run of a release at a time uses its packages.
+exec {archives_lock}>"$archives.lock"
+flock "$archives_lock"
+mkdir -p "$archives" "$work"
+cache_prune "$archives"
 rm -rf "$root"
-trap 'rm -rf "$root"' EXIT
-mkdir -p "$work/archives"
+trap 'rm -rf "$root"; cache_seal "$archives"' EXIT
 rm -f "$junit"
 # Unstable's Release file is valid for a week, and an archive that is a
 # snapshot (as a mirror frozen for a test bed is) serves it expired; the
@@ -167,7 +176,10 @@ code=0
 unshare --mount --pid --fork --kill-child --propagation private bash -c '
   set -euo pipefail
   root=$1 codename=$2; shift 2
-  mmdebstrap --quiet --variant=minbase --include=git "$codename" "$root" "$@" >/dev/null
+  # The packages come from the cache, and what is downloaded goes there.
+  mmdebstrap --quiet --variant=minbase --include=git --skip=download/empty,essential/unlink \
+    --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\" && mount --bind \"$archives\" \"\$1/var/cache/apt/archives\"" \
+    --customize-hook="umount \"\$1/var/cache/apt/archives\"" "$codename" "$root" "$@" >/dev/null
 ' make_root "$root" "$codename" "${apt_options[@]}" "${sources[@]}" || code=$?
 [[ $code -eq 0 ]] || { echo "FAIL: mmdebstrap could not make a Debian $release root (exit code $code)"; exit 1; }
 git clone -q --no-hardlinks "$top" "$root/root/mpdemo"
