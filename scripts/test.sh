@@ -22,6 +22,8 @@ scripts/install-deps.sh || exit 1
 
 logs=$PWD/build-logs
 rm -rf "$logs" && mkdir -p "$logs"
+skips=$logs/skips  # a line per skip: STAGE: TEST: REASON
+: >"$skips"
 # Qt wants a runtime folder of the user's own, and says so on stderr without one.
 export XDG_RUNTIME_DIR=$logs/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -63,6 +65,7 @@ count_junit() {
   done
   tests=${tests:-0} failures=${failures:-0} skipped=${skipped:-0} disabled=${disabled:-0}
   echo "$((tests - failures - skipped - disabled)) $failures $((skipped + disabled))" >>"$tally"
+  scripts/skip_reasons.py "$stage" "$1" >>"$skips"
 }
 
 # run_kept FILE COMMAND...: runs it, its output into the stage's log and FILE;
@@ -73,10 +76,16 @@ run_kept() {
   return "${PIPESTATUS[0]}"
 }
 
-# not_run [REASON]: a stage or script that cannot run here counts as skipped.
+# not_run REASON: a stage or script that cannot run here counts as skipped.
 not_run() {
-  [[ $# -eq 0 ]] || echo "$*: not run"
+  echo "$*: not run"
+  skipped_because "$*"
+}
+
+# skipped_because REASON: one skip of the stage, and why.
+skipped_because() {
   echo "0 0 1" >>"$tally"
+  echo "$stage: $*" >>"$skips"
 }
 
 # gtest_counted COMMAND...: a GoogleTest program, counted from its last lines.
@@ -84,7 +93,7 @@ gtest_counted() {
   local out code=0
   out=$(mktemp -p "$logs")
   run_kept "$out" "$@" || code=$?
-  if [[ $code -eq 77 ]]; then not_run; return 0; fi
+  if [[ $code -eq 77 ]]; then skipped_because "$(tail -n 1 "$out")"; return 0; fi
   # Brief output (--gtest_brief) names each failure but counts only the rest.
   local ran passed skipped failed
   ran=$(sed -n -E 's/^\[==========\] ([0-9]+) tests? from .* ran\..*/\1/p' "$out")
@@ -95,6 +104,9 @@ gtest_counted() {
   fi
   failed=$((ran - ${passed:-0} - ${skipped:-0}))
   echo "${passed:-0} ${failed:-0} ${skipped:-0}" >>"$tally"
+  # Each skip's place and message: "FILE:LINE: Skipped", then the message.
+  awk -v stage="$stage" 'skip { print stage ": " place ": " $0; skip = 0 }
+    / Skipped$/ { place = $1; sub(/:$/, "", place); sub(/.*\//, "", place); skip = 1 }' "$out" >>"$skips"
   return "$code"
 }
 
@@ -104,9 +116,54 @@ checks_counted() {
   local out code=0
   out=$(mktemp -p "$logs")
   run_kept "$out" "$@" || code=$?
-  if [[ $code -eq 77 ]]; then not_run; return 0; fi
+  if [[ $code -eq 77 ]]; then skipped_because "$(tail -n 1 "$out")"; return 0; fi
   echo "$(grep -c '^ok: ' "$out") $(grep -c '^FAIL: ' "$out") 0" >>"$tally"
   return "$code"
+}
+
+# ---- what the kernel gives: tried, not guessed from where this runs ----------
+
+# kernel_lacks FEATURE...: the first of the features that this machine (a
+# chroot, a container, an ordinary user) does not give, said in words;
+# nothing when it gives them all.
+kernel_lacks() {
+  local feature probe
+  for feature in "$@"; do
+    case $feature in
+      mounts)  # a mount namespace of its own, and mounts in it
+        probe=$(mktemp -d)
+        unshare --mount --propagation private mount -t tmpfs tmpfs "$probe" 2>/dev/null ||
+          echo "a mount namespace with mounts of its own (unshare --mount, mount -t tmpfs)"
+        rmdir "$probe" ;;
+      pids)
+        unshare --pid --fork --mount-proc true 2>/dev/null ||
+          echo "a PID namespace of its own (unshare --pid --fork --mount-proc)" ;;
+      chroot)
+        chroot / true 2>/dev/null || echo "chroot" ;;
+      uts)  # in a user namespace: reprotest varies the host name so
+        unshare -r --uts true 2>/dev/null ||
+          echo "a user namespace with a UTS namespace of its own (unshare -r --uts)" ;;
+      fuse)
+        probe=$(mktemp -d)
+        mkdir "$probe/tree" "$probe/mount"
+        if disorderfs --quiet "$probe/tree" "$probe/mount" >/dev/null 2>&1; then
+          fusermount -u "$probe/mount"
+        else
+          echo "FUSE (/dev/fuse, for disorderfs)"
+        fi
+        rm -rf "$probe" ;;
+    esac
+  done | head -n 1
+}
+
+# needs_of_the_kernel STAGE-WORDS FEATURE...: false, after saying that the
+# stage is not run and why, when a feature is missing.
+needs_of_the_kernel() {
+  local what=$1 missing; shift
+  missing=$(kernel_lacks "$@")
+  [[ -n $missing ]] || return 0
+  not_run "$what needs $missing, which this machine does not give"
+  return 1
 }
 
 # ---- the stages --------------------------------------------------------------
@@ -117,6 +174,9 @@ stage_layout() {
 
 # clean_root RELEASE: the newcomer's steps in a clean root of that Debian.
 clean_root() {
+  if [[ $(id -u) -eq 0 ]]; then
+    needs_of_the_kernel "the clean root" mounts pids chroot || return 0
+  fi
   checks_counted bash tests/clean_root.sh "$1" "build-clean-root/debian$1" "$logs/clean-root-$1.xml"
   count_junit "$logs/clean-root-$1.xml" || true
 }
@@ -142,12 +202,16 @@ stage_ordinary_user() {
     not_run "the release build's tests ran as this ordinary user already"
     return 0
   fi
+  needs_of_the_kernel "showing the clone to uid 65534" mounts || return 0
   local runtime suite code=0
   runtime=$(mktemp -d)
   chown 65534:65534 "$runtime"
+  # Without the tests that CTest runs in other settings (a locale, Wayland,
+  # the AddressSanitizer build).
+  local elsewhere=-Leaks.*:Dialog.TimeTextKeepsItsPointUnderTheUsersLocale:Dialog.OnWayland*
   for suite in cli_tests job_tests dialog_tests; do
     gtest_counted tests/as_ordinary_user.sh env HOME=/nonexistent QT_QPA_PLATFORM=offscreen \
-      XDG_RUNTIME_DIR="$runtime" "build/tests/$suite" --gtest_brief=1 || code=1
+      XDG_RUNTIME_DIR="$runtime" "build/tests/$suite" --gtest_brief=1 --gtest_filter="$elsewhere" || code=1
   done
   rm -rf "$runtime"
   return "$code"
@@ -211,26 +275,6 @@ stage_release() {
   checks_counted tests/source_package_test.sh
 }
 
-# What reprotest's default variations need of the kernel, tried rather than
-# guessed from where this runs (a chroot, a container): a user namespace with
-# a UTS namespace (unshare -r --uts, for the host name) and FUSE (disorderfs,
-# for the file order). Says what is missing; nothing when all is there.
-missing_for_reprotest() {
-  if ! unshare -r --uts true 2>/dev/null; then
-    echo "a user namespace with a UTS namespace of its own (unshare -r --uts)"
-    return
-  fi
-  local probe
-  probe=$(mktemp -d)
-  mkdir "$probe/tree" "$probe/mount"
-  if disorderfs --quiet "$probe/tree" "$probe/mount" >/dev/null 2>&1; then
-    fusermount -u "$probe/mount"
-  else
-    echo "FUSE (disorderfs, for the file order)"
-  fi
-  rm -rf "$probe"
-}
-
 # Debian's own rebuild check on the release's source package: two builds, the
 # second with reprotest's default variations, compared. Not user_group: it
 # needs a second build user and sudo rights, which a test does not add to
@@ -240,12 +284,7 @@ stage_reprotest() {
     not_run "reprotest varies the host name in a namespace of its own, which needs root"
     return 0
   fi
-  local missing
-  missing=$(missing_for_reprotest)
-  if [[ -n $missing ]]; then
-    not_run "reprotest needs $missing, which this machine does not give"
-    return 0
-  fi
+  needs_of_the_kernel reprotest uts fuse || return 0
   rm -rf build-reprotest && mkdir build-reprotest
   dpkg-source -x dist/mpdemo_*.dsc build-reprotest/source >/dev/null
   # The package's own tests change none of its bytes, which are what reprotest
@@ -344,7 +383,7 @@ while :; do
     ((running < side_by_side)) || break
     [[ ${state[$name]:-} == waiting ]] && ready "$name" || continue
     # In the background, so that errexit holds inside the stage.
-    (tally=$logs/$name.tally; set -euo pipefail; "stage_$name") >"$logs/$name.log" 2>&1 </dev/null &
+    (stage=$name tally=$logs/$name.tally; set -euo pipefail; "stage_$name") >"$logs/$name.log" 2>&1 </dev/null &
     pid_stage[$!]=$name started[$name]=$SECONDS state[$name]=running
     running=$((running + 1))
   done
@@ -361,6 +400,23 @@ passed=0 failed=0 skipped=0
 while read -r p f s; do
   passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
 done < <(cat "$logs"/*.tally)
+if [[ -s $skips ]]; then
+  echo "Skipped:"
+  sed 's/^/   /' "$skips"
+fi
+# On a CI machine, which the set-up gave everything it installs, a skip is a
+# failure unless the machine's own limits made it: a privilege, a kernel
+# feature, what qemu-user can emulate.
+machine_limits='root|namespace|unshare|FUSE|qemu|emulator|may not|cannot read|no thread to be had'
+if [[ ${CI:-} == true ]]; then
+  avoidable=$(grep -c -v -E "$machine_limits" "$skips" || true)
+  if ((avoidable > 0)); then
+    echo "Failed on a CI machine: $avoidable skips that it should have run:"
+    grep -v -E "$machine_limits" "$skips" | sed 's/^/   /'
+    failed=$((failed + avoidable))
+    echo "CI: skips that the set-up should have avoided" >>"$logs/failed-stages"
+  fi
+fi
 if [[ -s $logs/failed-stages ]]; then
   echo "Failed stages: $(sed 's/.*/"&"/' "$logs/failed-stages" | paste -sd' ')"
 fi

@@ -8,6 +8,8 @@ constexpr const char* kStatusReady = "Ready";
 constexpr const char* kStatusWorking = "Working...";
 
 constexpr const char* kErrorCaption = "Error";
+// Said when the dialog cannot be made at all (its template, or the desktop).
+constexpr const char* kDialogCannotOpenText = "mpdemo: the dialog could not be opened";
 constexpr const char* kFactorErrorText = "Pollard's Rho error";
 constexpr const char* kNumberIsPrimeText = "Number is prime";
 constexpr const char* kNumberTooLongText = "Number too big for Pollard's Rho";

@@ -8,6 +8,7 @@
 #include "platform/qt/qt_backend.h"
 #include "resource.h"
 #include "test_data.h"
+#include "texts.h"
 #include "time_text.h"
 #include "ui/dialog.h"
 
@@ -32,6 +33,16 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A dialog that cannot be made ends the program with one line and exit code 1,
+// not silently.
+TEST(Dialog, ADialogThatCannotBeOpenedIsSaidInOneLine)
+{
+    testing::internal::CaptureStderr();
+    int code = RunDialogTemplate(nullptr, "NOSUCHDIALOG");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kDialogCannotOpenText) + "\n");
+    EXPECT_EQ(code, 1);
+}
 
 TEST(Dialog, ExitWhileABoxIsOpenHidesTheDialogAtOnce)
 {

@@ -13,5 +13,8 @@ extern HFONT g_titleFont;
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void CreateTitleFont();
 
+// The dialog of that template until it ends: 0 if it ended normally, 1 if
+// not, or if it could not be opened, which it says in one line.
+int RunDialogTemplate(HINSTANCE instance, LPCSTR templateName);
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine,
                    int showCommand);

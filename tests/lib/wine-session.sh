@@ -20,11 +20,19 @@ start_wine() {
     # Without a window manager, managed windows make Wine wait 2 s at every
     # box it closes; unmanaged ones do not.
     "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    link_wine_fonts
+    # The first program after new fonts has Wine build its font cache, and the
+    # desktop that Wine then starts waits for it, against Wine's own time limit
+    # for a desktop: on a busy machine the first test's program would find no
+    # desktop, and no dialog could open. Done here, once per prefix.
+    "$wine" cmd /c exit >/dev/null 2>&1 || true
     "$wineserver" -w
     touch "$WINEPREFIX/ready"
   fi
-  # Debian's Wine does not look in its own font folder (fonts-wine), so its
-  # title bars lack Marlett's close glyph and show an "r"; the Windows folder
-  # is read.
+}
+
+# Debian's Wine does not look in its own font folder (fonts-wine), so its title
+# bars lack Marlett's close glyph and show an "r"; the Windows folder is read.
+link_wine_fonts() {
   ln -sf /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 }
