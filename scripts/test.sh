@@ -15,18 +15,10 @@
 # stop the later ones; the exit code is 1 if any stage failed.
 # Usage: test.sh [STAGE...]   only the stages named (layout, clean_root,
 #                             clean_root_13, package_unstable, ...)
+#        test.sh --list       the stages' names
 set -uo pipefail
 wanted=" $* "
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh || exit 1
-
-logs=$PWD/build-logs
-rm -rf "$logs" && mkdir -p "$logs"
-skips=$logs/skips  # a line per skip: STAGE: TEST: REASON
-: >"$skips"
-# Qt wants a runtime folder of the user's own, and says so on stderr without one.
-export XDG_RUNTIME_DIR=$logs/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # The test builds compile through ccache, whose cache every clone shares: paths
 # below the clone are hashed as relative ones, the clone's own place not at all.
@@ -189,10 +181,16 @@ stage_windows() {
   ctest_counted scripts/test-windows.sh
 }
 
-stage_release_build() {
+# The release build in build/, with the Windows compile check; a stage that
+# uses it makes it when it runs alone.
+build_release_tree() {
   local windows_deps
   windows_deps=$(scripts/windows-deps.sh)
   build build -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WINDOWS_DEPS="$windows_deps/prefix"
+}
+
+stage_release_build() {
+  build_release_tree
   ctest_counted ctest --test-dir build --output-on-failure -j "$jobs"
 }
 
@@ -203,6 +201,7 @@ stage_ordinary_user() {
     return 0
   fi
   needs_of_the_kernel "showing the clone to uid 65534" mounts || return 0
+  build_release_tree
   local runtime suite code=0
   runtime=$(mktemp -d)
   chown 65534:65534 "$runtime"
@@ -266,10 +265,8 @@ stage_release() {
   local clean_root_deb=()
   clean_root_deb=(build-clean-root/debian"$(. /etc/os-release && echo "$VERSION_ID")"/package-"$(git rev-parse HEAD)"/mpdemo_*_"$(dpkg --print-architecture)".deb)
   [[ -f ${clean_root_deb[0]} ]] || clean_root_deb=()
-  # Its arm64 dialog is clicked where the release build's dialog table says;
-  # the table is made here when that stage has not run.
-  [[ -f build/dialog_table.tsv ]] ||
-    { configure build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j "$jobs" --target dialog_table; }
+  # Its arm64 dialog is clicked where the release build's dialog table says.
+  build_release_tree
   MPDEMO_DIALOG_TABLE=$PWD/build/dialog_table.tsv \
     checks_counted tests/release_test.sh dist "$twin/dist" "$(scripts/arm64-sysroot.sh)" "${clean_root_deb[@]}"
   checks_counted tests/source_package_test.sh
@@ -285,6 +282,8 @@ stage_reprotest() {
     return 0
   fi
   needs_of_the_kernel reprotest uts fuse || return 0
+  # The release's source package, made here when the release stage has not run.
+  compgen -G 'dist/mpdemo_*.dsc' >/dev/null || scripts/release.sh
   rm -rf build-reprotest && mkdir build-reprotest
   dpkg-source -x dist/mpdemo_*.dsc build-reprotest/source >/dev/null
   # The package's own tests change none of its bytes, which are what reprotest
@@ -340,9 +339,23 @@ jobs=$(( $(nproc) * 2 / side_by_side ))
 for name in "${stages[@]}"; do
   [[ -n ${titles[$name]} ]] || { echo "no title for stage $name"; exit 1; }
 done
+if [[ $wanted == " --list " ]]; then
+  printf '%s\n' "${stages[@]}"
+  exit 0
+fi
 for name in $wanted; do
   [[ -n ${titles[$name]:-} ]] || { echo "no stage $name; the stages are: ${stages[*]}"; exit 1; }
 done
+
+scripts/install-deps.sh || exit 1
+
+logs=$PWD/build-logs
+rm -rf "$logs" && mkdir -p "$logs"
+skips=$logs/skips  # a line per skip: STAGE: TEST: REASON
+: >"$skips"
+# Qt wants a runtime folder of the user's own, and says so on stderr without one.
+export XDG_RUNTIME_DIR=$logs/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 asked() { [[ $wanted == "  " || $wanted == *" $1 "* ]]; }
 
 # report NAME CODE SECONDS: the stage's title, counts and time, and the end of
