@@ -223,6 +223,13 @@ TEST(Dialog, EveryFieldAnswersEveryBoundaryQueryAtAnyOffset)
                     ASSERT_EQ(start, itemEnd) << "a gap or an overlap";
                 }
                 EXPECT_EQ(joined, text->text(0, count));
+                // Nothing after the last item, nothing before the first.
+                EXPECT_EQ(text->textAfterOffset(start, type, &start, &end), "");
+                EXPECT_EQ(start, count);
+                EXPECT_EQ(end, count);
+                EXPECT_EQ(text->textBeforeOffset(0, type, &start, &end), "");
+                EXPECT_EQ(start, 0);
+                EXPECT_EQ(end, 0);
             }
         }
         // A value is read whole, and the digits line by line.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -208,6 +209,34 @@ TEST(FactorJob, ShorterFactorLeavesNoTailOfTheLongerOne)
     std::lock_guard<std::mutex> guard(g_factorTextLock);
     for (std::size_t i = outcome.factorText.size(); i < sizeof g_factorText; ++i)
         ASSERT_EQ(g_factorText[i], '\0') << "byte " << i;
+}
+
+int g_waits = 0;
+
+NoticeWait CountedWait(HWND window, UINT& message, std::chrono::steady_clock::time_point until)
+{
+    ++g_waits;
+    return WaitForNotice(window, message, until);
+}
+
+// While the job runs, the run sleeps until its notice and wakes once a second
+// to count the seconds: never more often, however long the job takes.
+TEST(FactorJob, TheRunWakesOnceASecondWhileItWaits)
+{
+    g_waits = 0;
+    int secondsCounted = 0;
+    FactorRunLimits limits;
+    limits.eachSecond = [&](int) { ++secondsCounted; };
+    HWND window = CreateNoticeWindow();
+    auto start = std::chrono::steady_clock::now();
+    FactorRun run = RunFactorJob(window, kDefaultNumber, CountedWait, limits);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    DestroyNoticeWindow(window);
+    EXPECT_EQ(run.end, FactorEnd::Divisor);
+    int wholeSeconds = static_cast<int>(seconds);
+    // A waiter may return early once a second; the run then waits again.
+    EXPECT_LE(g_waits, 2 * (wholeSeconds + 1)) << "over " << seconds << " s";
+    EXPECT_LE(secondsCounted, wholeSeconds);
 }
 
 TEST(RhoStep, GivesTheLeastNonNegativeResidueOfYSquaredMinusC)
