@@ -230,7 +230,8 @@ TEST(FactorJob, TheRunWakesOnceASecondWhileItWaits)
     HWND window = CreateNoticeWindow();
     auto start = std::chrono::steady_clock::now();
     FactorRun run = RunFactorJob(window, kDefaultNumber, CountedWait, limits);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     DestroyNoticeWindow(window);
     EXPECT_EQ(run.end, FactorEnd::Divisor);
     int wholeSeconds = static_cast<int>(seconds);
