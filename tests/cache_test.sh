@@ -71,9 +71,9 @@ first=$!
 until [[ -f $work/started ]]; do sleep 0.05; done
 cached "$shared" make_entry "$shared" &
 second=$!
-# The second waits on the lock: /proc/locks lists a waiter after "->".
-lock_inode=$(stat -c %i "$shared.lock")
-until grep -q -E -- "-> FLOCK .*:$lock_inode " /proc/locks || ! kill -0 "$second" 2>/dev/null; do
+# The second waits on the lock, in flock; or, were there no lock, it would
+# go on and end.
+until pgrep -P "$second" -x flock >/dev/null || ! kill -0 "$second" 2>/dev/null; do
   sleep 0.05
 done
 touch "$work/go"

@@ -11,7 +11,8 @@ grep -q "^stopped by exception" <<<"$output" && ! grep -q "^copied" <<<"$output"
   fail "the probe's copy was not checked before it was made: $output"
 echo "ok: the program's flags stop an overflowing copy"
 
-# The link map names, under each archive member, the object it was linked for.
-grep -A1 -F 'libssp.a(ssp.o)' "$map" | grep -q -E 'libmpdemo_[a-z]+\.a\(' ||
+# The link map names, under each archive member, the object it was linked for:
+# one of the program's libraries, or of its own objects.
+grep -A1 -F 'libssp.a(ssp.o)' "$map" | grep -q -E '(libmpdemo_[a-z]+|CMakeFiles/mpdemo\.dir/objects)\.a\(' ||
   fail "no object of the program asks for the stack checks"
 echo "ok: the program's objects are stack-protected"
