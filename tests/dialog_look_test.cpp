@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -428,6 +429,26 @@ TEST(Dialog, WindowTextIsCodePage1252WithWindowsBestFit)
         Click(dialog, IDC_FACTOR);
         ASSERT_TRUE(QTest::qWaitFor([] { return CountSeen(WM_FACTOR_DONE) == 1; }, kHangGuardMs));
         EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "3");
+    });
+}
+
+// Every printable byte of the code page, both ways, against Python's codec:
+// the edges of each range (7F, 80, 9F, A0, FF) and the five undefined bytes.
+TEST(Dialog, EveryByteOfCodePage1252ReadsAndWritesBack)
+{
+    RunDialog([](HWND dialog) {
+        auto* field = static_cast<QLineEdit*>(Widget(dialog, IDC_NUMBER));
+        for (const std::string& line : ReadDataLines("cp1252_bytes.txt")) {
+            unsigned byte = 0, code = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%x %x", &byte, &code), 2) << line;
+            if (byte < 0x20)
+                continue;  // a control character is no text a field shows
+            const char ansi[] = {static_cast<char>(byte), '\0'};
+            SetWindowTextA(GetDlgItem(dialog, IDC_NUMBER), ansi);
+            EXPECT_EQ(field->text(), QString(QChar(char16_t(code)))) << line;
+            field->setText(QString(QChar(char16_t(code))));
+            EXPECT_EQ(Text(dialog, IDC_NUMBER), std::string(ansi)) << line;
+        }
     });
 }
 
