@@ -97,6 +97,12 @@ TEST(Dialog, ControlsSitWhereWinesDialogManagerPutsThem)
             EXPECT_EQ(actual, QRect(x, top + y, width, height))
                 << "row " << row << ": " << actual.x() << " " << actual.y() << " " << actual.width()
                 << " " << actual.height();
+            // The table that the drivers click and read by holds Wine's figures too.
+            const ControlRow& written = table[i + 1];
+            EXPECT_EQ(written.id, id) << "row " << row;
+            EXPECT_EQ(QRect(written.left, written.top, written.width, written.height),
+                      QRect(x, y, width, height))
+                << "the dialog table's row " << row;
         }
     });
 }

@@ -34,6 +34,29 @@ odd_modes=$(find "$dist" "$other" -type f ! -perm 0644 -printf '%m %p\n')
 [[ -z $odd_modes ]] || fail "files in dist that are not 0644: $odd_modes"
 echo "ok: dist holds every artefact, listed in SHA256SUMS in the C locale's order, each 0644 in both releases"
 
+# The tarball's and the zip's members carry the time of the changelog's entry,
+# not the time the release was made, and modes that no umask chose.
+epoch=$(dpkg-parsechangelog -l "$here/../debian/changelog" -STimestamp)
+python3 - "$dist/mpdemo-$version.tar.gz" "$dist/mpdemo-$version-win64.zip" "$epoch" <<'PYTHON' ||
+import sys, tarfile, time, zipfile
+tarball, archive, epoch = sys.argv[1], sys.argv[2], int(sys.argv[3])
+wrong = []
+for member in tarfile.open(tarball):
+    mode = 0o755 if member.isdir() or member.mode & 0o100 else 0o644
+    if member.mtime != epoch or member.mode != mode or (member.uid, member.gid) != (0, 0):
+        wrong.append(f"{member.name}: time {member.mtime}, mode {member.mode:o}, owner {member.uid}:{member.gid}")
+stamp = time.gmtime(epoch)[:6]
+stamp = stamp[:5] + (stamp[5] // 2 * 2,)  # a zip keeps even seconds
+for member in zipfile.ZipFile(archive).infolist():
+    mode = (member.external_attr >> 16) & 0o777
+    if member.date_time != stamp or mode != 0o644:
+        wrong.append(f"{member.filename}: time {member.date_time}, mode {mode:o}")
+print("\n".join(wrong[:20]))
+sys.exit(1 if wrong else 0)
+PYTHON
+  fail "members of the tarball or the zip carry another time than the changelog's ($epoch) or another mode"
+echo "ok: the tarball's and the zip's members carry the changelog's time and fixed modes"
+
 # The source package: the release's own tarball as its upstream one, and
 # what lintian says of it.
 cmp -s "$dist/mpdemo-$version.tar.gz" "$dist/mpdemo_$version.orig.tar.gz" ||
