@@ -206,6 +206,29 @@ TEST(Cli, RepeatPrintsTheResultOnceAndTheSpreadOfTheTimes)
     EXPECT_TRUE(IsRepeatedTimeLine(pi.err, 4)) << pi.err;
 }
 
+// A run that fails or times out ends the repetition: its error is said once,
+// with its exit code, and no time line follows.
+TEST(Cli, RepeatEndsAtARunThatFailsOrTimesOut)
+{
+    const std::string hopeless = std::string("--timeout 0.3 factor ") + kHopelessNumber;
+    const std::tuple<std::string, int, const char*> cases[] = {
+        {"--repeat 3 factor 13", 1, "Error: Number is prime\n"},
+        {"--repeat 3 factor abc", 1, "Error: Pollard's Rho error\n"},
+        {"--repeat 3 " + hopeless, 124, "No divisor found within 0.3 s\n"},
+    };
+    for (const auto& [arguments, exitCode, err] : cases) {
+        SCOPED_TRACE(arguments);
+        CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.exitCode, exitCode);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, err);
+        CliRun json = RunCli("--json " + arguments);
+        EXPECT_EQ(json.exitCode, exitCode);
+        nlohmann::json report = nlohmann::json::parse(json.out);
+        EXPECT_EQ(report["seconds"].size(), 0u) << json.out;
+    }
+}
+
 TEST(Cli, JsonIsOneObjectWithTheResultTimesAndVersions)
 {
     CliRun factor = RunCli("--json --repeat 2 factor ' 15'");
