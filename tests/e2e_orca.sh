@@ -11,17 +11,20 @@ set -euo pipefail
 mpdemo=("$@")  # the program, after the emulator of a cross build
 here=$(dirname "$0")
 # Orca runs once per user: it will not start where it sees another orca
-# process of the user (a blind developer's own, or one that has not been
-# reaped). Beside one, the test runs again in a PID namespace of its own,
-# where Orca sees none.
-if pgrep -u "$(id -u)" -x orca >/dev/null; then
-  [[ -z ${MPDEMO_ORCA_OWN_PIDS:-} ]] || { echo "FAIL: an orca process in the test's own PID namespace"; exit 1; }
-  in_own_pids=(unshare --user --map-current-user --pid --fork --mount-proc)
-  if ! "${in_own_pids[@]}" true 2>/dev/null; then
-    echo "not run: an Orca of this user runs already, Orca runs once per user, and no PID namespace of the test's own can be made (${in_own_pids[*]})"
+# process of the user (a blind developer's own, another test's started at the
+# same moment, one not yet reaped). The test runs in a PID namespace of its
+# own, where Orca sees none: as root without a user namespace (which a chroot
+# forbids), else in one; where neither can be made, beside no other Orca.
+if [[ -z ${MPDEMO_ORCA_OWN_PIDS:-} ]]; then
+  for in_own_pids in "unshare --pid --fork --mount-proc" \
+                     "unshare --user --map-current-user --pid --fork --mount-proc"; do
+    # shellcheck disable=SC2086  # the words of the command
+    $in_own_pids true 2>/dev/null && exec env MPDEMO_ORCA_OWN_PIDS=1 $in_own_pids bash "$0" "$@"
+  done
+  if pgrep -u "$(id -u)" -x orca >/dev/null; then
+    echo "not run: an Orca of this user runs already, Orca runs once per user, and no PID namespace of the test's own can be made (unshare --pid)"
     exit 77
   fi
-  exec env MPDEMO_ORCA_OWN_PIDS=1 "${in_own_pids[@]}" bash "$0" "$@"
 fi
 source "$here/lib/xvfb-dialog.sh"
 fail() { echo "FAIL: $*"; exit 1; }
