@@ -260,16 +260,26 @@ stage_release() {
      scripts/release.sh) || code=$?
   wait "$first" || code=$?
   [[ $code -eq 0 ]]
-  # The package that the clean root of this machine's release built from its
-  # Build-Depends, if it ran.
-  local clean_root_deb=()
-  clean_root_deb=(build-clean-root/debian"$(. /etc/os-release && echo "$VERSION_ID")"/package-"$(git rev-parse HEAD)"/mpdemo_*_"$(dpkg --print-architecture)".deb)
-  [[ -f ${clean_root_deb[0]} ]] || clean_root_deb=()
   # Its arm64 dialog is clicked where the release build's dialog table says.
   build_release_tree
   MPDEMO_DIALOG_TABLE=$PWD/build/dialog_table.tsv \
-    checks_counted tests/release_test.sh dist "$twin/dist" "$(scripts/arm64-sysroot.sh)" "${clean_root_deb[@]}"
+    checks_counted tests/release_test.sh dist "$twin/dist" "$(scripts/arm64-sysroot.sh)"
   checks_counted tests/source_package_test.sh
+}
+
+# The package that the clean root of this machine's Debian built from its
+# Build-Depends alone, against the release's; either is made here if its stage
+# has not run.
+stage_clean_root_package() {
+  local debs=()
+  compgen -G 'dist/mpdemo_*.dsc' >/dev/null || scripts/release.sh
+  debs=(build-clean-root/debian"$(. /etc/os-release && echo "$VERSION_ID")"/package-"$(git rev-parse HEAD)"/mpdemo_*_"$(dpkg --print-architecture)".deb)
+  if [[ ! -f ${debs[0]} ]]; then
+    "stage_$host_clean_root"
+    debs=(build-clean-root/debian"$(. /etc/os-release && echo "$VERSION_ID")"/package-"$(git rev-parse HEAD)"/mpdemo_*_"$(dpkg --print-architecture)".deb)
+  fi
+  [[ -f ${debs[0]} ]] || { not_run "this machine's Debian has no clean root here to build the package in"; return 0; }
+  checks_counted tests/clean_root_package_test.sh dist "${debs[0]}"
 }
 
 # Debian's own rebuild check on the release's source package: two builds, the
@@ -310,7 +320,7 @@ stage_tsan() {
 # side, as many at a time as the cores allow; each one's build uses a share of
 # the cores.
 stages=(clean_root clean_root_13 package_unstable asan arm64 windows release_build layout
-        ordinary_user nogui fuzz tsan release reprotest)
+        ordinary_user nogui fuzz tsan release reprotest clean_root_package)
 declare -A titles=(
   [layout]="the code's layout"
   [clean_root]="a clean Debian 12 root: the README's set-up, run and release suite"
@@ -325,13 +335,14 @@ declare -A titles=(
   [arm64]="arm64: cross-built, its tests under qemu-user"
   [release]="the release, made twice in two folders at two times, and its artefacts"
   [reprotest]="reprotest, Debian's rebuild with its variations, on the source package"
+  [clean_root_package]="the package built in this Debian's clean root, against the release's"
   [tsan]="ThreadSanitizer (threaded tests)")
 # The clean root of this machine's release builds the package that the
 # release's is compared with.
 host_clean_root=clean_root
 [[ $(. /etc/os-release && echo "$VERSION_ID") != 13 ]] || host_clean_root=clean_root_13
-declare -A reads=([ordinary_user]="release_build" [release]="release_build $host_clean_root"
-                  [reprotest]="release")
+declare -A reads=([ordinary_user]="release_build" [release]="release_build" [reprotest]="release"
+                  [clean_root_package]="release $host_clean_root")
 side_by_side=$((2 + $(nproc) / 5))
 jobs=$(( $(nproc) * 2 / side_by_side ))
 ((jobs >= 2)) || jobs=2

@@ -3,11 +3,10 @@
 # checksums, the same bytes as a second release made elsewhere (OTHER_DIST),
 # then the packages' and the zip's own checks; the arm64 package's programs
 # run under qemu-user with the arm64 SYSROOT.
-# Usage: release_test.sh DIST OTHER_DIST SYSROOT [CLEAN_ROOT_DEB]
-#   CLEAN_ROOT_DEB: the package as built in a clean root from its Build-Depends
+# Usage: release_test.sh DIST OTHER_DIST SYSROOT
 set -euo pipefail
 here=$(dirname "$0")
-dist=$1 other=$2 sysroot=$3 clean_root_deb=${4:-}
+dist=$1 other=$2 sysroot=$3
 fail() { echo "FAIL: $*"; exit 1; }
 
 version=$("$here/../scripts/project-version.sh")
@@ -93,42 +92,6 @@ for file in "$dist"/*; do
 done
 [[ $different -eq 0 ]] || fail "the release is not reproducible"
 echo "ok: its checksums hold, and a second build gives the same bytes"
-
-# The package that a clean root built from its Build-Depends alone. Built with
-# the same packages, it has the same bytes. The clean root takes the archive's
-# newest packages, which this machine may not have yet: then its programs must
-# still be the same but for their build ids, which hash the debug information
-# (and with it the headers' lines) too.
-if [[ -n $clean_root_deb ]]; then
-  release_deb=$dist/mpdemo_${package}_$arch.deb
-  toolchain_of() { sed -n '/^Installed-Build-Depends:/,/^[A-Z]/s/^ //p' "$1"; }
-  newer=$(LC_ALL=C comm -23 <(toolchain_of "${clean_root_deb%.deb}.buildinfo" | LC_ALL=C sort) \
-                            <(toolchain_of "$dist/mpdemo_${package}_$arch.buildinfo" | LC_ALL=C sort))
-  if cmp -s "$clean_root_deb" "$release_deb"; then
-    echo "ok: the package built in a clean root from its Build-Depends alone has the release's bytes"
-  elif [[ -z $newer ]]; then
-    diffoscope --text - "$clean_root_deb" "$release_deb" | head -n 200 || true
-    fail "the package built in a clean root from its Build-Depends, with this machine's packages, differs from the release's"
-  else
-    without_build_ids() {  # DEB DIR: its files and control, ELF build ids and debug links taken out
-      dpkg-deb -R "$1" "$2"
-      rm "$2/DEBIAN/md5sums"
-      find "$2" -type f -exec sh -c 'head -c 4 "$1" | grep -q ELF' _ {} \; -print |
-        xargs -r -n 1 objcopy --remove-section=.note.gnu.build-id --remove-section=.gnu_debuglink \
-          --remove-section=.gnu_debugaltlink
-    }
-    scratch=$(mktemp -d)
-    without_build_ids "$clean_root_deb" "$scratch/clean-root"
-    without_build_ids "$release_deb" "$scratch/release"
-    diff -r "$scratch/clean-root" "$scratch/release" >/dev/null || {
-      diffoscope --text - "$clean_root_deb" "$release_deb" | head -n 200 || true
-      fail "the package built in a clean root from its Build-Depends differs from the release's in more than its build ids"
-    }
-    rm -rf "$scratch"
-    echo "ok: the package built in a clean root from its Build-Depends alone has the release's files and code;" \
-         "only its build ids differ, as the clean root has newer packages: $(tr '\n' ' ' <<<"$newer" | cut -c1-200)"
-  fi
-fi
 
 bash "$here/deb_package_test.sh" "$dist/mpdemo_${package}_$arch.deb"
 qemu=("$here/../scripts/run-arm64.sh" "$sysroot")
