@@ -271,6 +271,10 @@ stage_release() {
 # Build-Depends alone, against the release's; either is made here if its stage
 # has not run.
 stage_clean_root_package() {
+  if [[ $(id -u) -ne 0 ]]; then
+    not_run "the clean root that builds the package to compare needs root"
+    return 0
+  fi
   local debs=()
   compgen -G 'dist/mpdemo_*.dsc' >/dev/null || scripts/release.sh
   debs=(build-clean-root/debian"$(. /etc/os-release && echo "$VERSION_ID")"/package-"$(git rev-parse HEAD)"/mpdemo_*_"$(dpkg --print-architecture)".deb)
@@ -431,7 +435,7 @@ fi
 # On a CI machine, which the set-up gave everything it installs, a skip is a
 # failure unless the machine's own limits made it: a privilege, a kernel
 # feature, what qemu-user can emulate.
-machine_limits='root|namespace|unshare|FUSE|qemu|emulator|may not|cannot read|no thread to be had'
+machine_limits='root|ordinary user|namespace|unshare|FUSE|qemu|emulator|may not|cannot read|no thread to be had'
 if [[ ${CI:-} == true ]]; then
   avoidable=$(grep -c -v -E "$machine_limits" "$skips" || true)
   if ((avoidable > 0)); then
