@@ -58,6 +58,9 @@ const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 // A call unanswered this long is a call never answered; libFuzzer's own
 // time-out is longer still, for one that never returns.
 constexpr int kCallGuardMs = 30000;
+constexpr std::size_t kMostArguments = 255;
+// A guard against a hang, not a bound on the time: a busy machine is slow to start.
+constexpr qint64 kTreeGuardMs = 300000;
 
 struct Interface {
     QString name;
@@ -189,7 +192,7 @@ void Prepare()
     waited.start();
     while (QDBusConnection(QStringLiteral("a11y")).baseService().isEmpty() ||
            Call(kRoot, kAccessible, "GetChildren").type() != QDBusMessage::ReplyMessage) {
-        if (waited.elapsed() > kCallGuardMs)
+        if (waited.elapsed() > kTreeGuardMs)
             Fail("the dialog's accessible tree never came on the bus");
         QApplication::processEvents(QEventLoop::AllEvents, 50);
         g_service = QDBusConnection(QStringLiteral("a11y")).baseService();
@@ -332,8 +335,10 @@ int OneCall(const uint8_t* data, size_t size)
         Pick(interface.methods, lines[2], [](const auto& m) { return m.first; });
     if (PressEndsOrNeverEnds(object, interface.name, method))
         return 0;
+    // A D-Bus signature holds at most 255 types; libdbus does not check what
+    // it is given to send.
     const std::string types = lines[3].find_first_not_of("iunqxtdbsv") == std::string::npos
-                                  ? lines[3]
+                                  ? lines[3].substr(0, kMostArguments)
                                   : ownTypes.toStdString();
     QList<QVariant> arguments;
     for (std::size_t i = 0; i < types.size(); ++i)
