@@ -83,7 +83,6 @@ const QHash<QString, std::vector<std::pair<QString, QString>>> kUnlisted{
 };
 
 HWND g_dialog = nullptr;
-QRect g_dialogGeometry;  // as it opened: a call may move or resize the dialog
 QDBusConnection g_client(QStringLiteral("unconnected"));
 QString g_service;
 std::vector<Object> g_objects;
@@ -205,11 +204,11 @@ void Prepare()
     static_cast<QPushButton*>(qtbackend::WidgetOf(GetDlgItem(g_dialog, IDC_FACTOR)))->click();
     while (found->text().isEmpty())
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    // Digits enough to give the digits field's scroll bar a range to set. Four
-    // times what the job writes: a call's work grows with the digits and their
-    // lines, and a client may narrow the dialog to one digit a line.
+    // Digits enough to give the digits field's scroll bar a range to set: four
+    // times what the job writes. A range's extents cost the square of the
+    // digits (95 ms for 2000 under ASan, 9 s for 20000, longer than
+    // libFuzzer's time-out on a busy machine).
     SetWindowTextA(GetDlgItem(g_dialog, IDC_PI_DIGITS), std::string(2000, '7').c_str());
-    g_dialogGeometry = qtbackend::WidgetOf(g_dialog)->geometry();
     QApplication::processEvents();
     Walk(kRoot);
     for (const Object& object : g_objects)
@@ -349,7 +348,6 @@ int OneCall(const uint8_t* data, size_t size)
         arguments.append(Value(types[i], 4 + i < lines.size() ? lines[4 + i] : std::string()));
 
     SetWindowTextA(GetDlgItem(g_dialog, IDC_NUMBER), kDefaultNumberText);
-    qtbackend::WidgetOf(g_dialog)->setGeometry(g_dialogGeometry);
     auto* number = static_cast<QLineEdit*>(qtbackend::WidgetOf(GetDlgItem(g_dialog, IDC_NUMBER)));
     const QString before = number->text();
     QDBusMessage reply = Call(object.path, interface.name, method, arguments);
