@@ -10,6 +10,13 @@ source "$here/../lib/xvfb-dialog.sh"
 start_xvfb
 export XDG_RUNTIME_DIR=$xd_work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The accessibility bus is up before the target asks for it: Qt asks once, and
+# on a busy machine the bus's launcher can answer later than Qt waits.
+for _ in $(seq 600); do  # a guard against a hang, not a bound on the time
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    >/dev/null 2>&1 && break
+  sleep 0.5
+done
 cp -r "$here/accessible_corpus" "$xd_work/corpus"
 # -timeout: a call that never ends (the calls themselves take microseconds);
 # -detect_leaks=0: Qt and fontconfig keep caches for the life of the process,
