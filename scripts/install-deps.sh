@@ -17,6 +17,7 @@ packages=(
   xvfb xdotool x11-utils openbox      # the end-to-end run of the dialog under a virtual display
   dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0  # the dialog through a screen reader's interface
   qt6-wayland                         # the dialog in a Wayland session
+  qt6-gtk-platformtheme               # the GTK desktops' theme, under which the accessible tree is tested
   weston xwayland                     # ... tested under weston, with and without XWayland
   locales                             # the German-locale test compiles de_DE privately
   g++-mingw-w64-x86-64-posix          # the Windows program and its compile check

@@ -7,6 +7,8 @@ Usage: atspi_dialog.py enable        turn accessibility on for the session, as
                                      the focus at start
        atspi_dialog.py factor TEXT   set the number, press Factor, check the
                                      divisor read back, press Exit
+       atspi_dialog.py one-application  check that the dialog's process shows
+                                     one application on the bus, the dialog's
        atspi_dialog.py width PIXELS  wait until the dialog is that wide, as a
                                      compositor sizes it
        atspi_dialog.py every-call    call every method and property of every
@@ -452,6 +454,18 @@ def run_scenario(dialog, path, run):
             return
 
 
+def check_one_application(dialog):
+    """A second application of the same process (GTK's bridge, loaded by a
+    GTK platform theme) would be an empty one that a screen reader finds
+    first."""
+    pid = dialog.get_process_id()
+    desktop = Atspi.get_desktop(0)
+    apps = [desktop.get_child_at_index(i) for i in range(desktop.get_child_count())]
+    mine = [(a.get_toolkit_name(), a.get_child_count()) for a in apps
+            if a is not None and a.get_process_id() == pid]
+    check(len(mine) == 1, f"the dialog's process shows one application on the bus: {mine}")
+
+
 def main():
     if sys.argv[1:] == ["enable"]:
         enable()
@@ -471,6 +485,8 @@ def main():
         check_every_call(dialog)
     elif len(sys.argv) == 4 and sys.argv[1] == "scenario":
         run_scenario(dialog, sys.argv[2], int(sys.argv[3]))
+    elif sys.argv[1:] == ["one-application"]:
+        check_one_application(dialog)
     elif len(sys.argv) == 3 and sys.argv[1] == "width":
         width = lambda: Atspi.Component.get_extents(dialog, Atspi.CoordType.SCREEN).width
         check(wait_for(lambda: width() == int(sys.argv[2]), 10),

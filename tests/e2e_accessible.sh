@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real mpdemo as a screen reader meets it: an AT-SPI client walks its
-# tree, sets the number, presses Factor and reads the divisor back, and then
+# tree, sets the number, presses Factor and reads the divisor back (also under
+# the GTK platform theme that GTK desktops set), and then
 # makes every call of every object with extreme arguments. The same
 # client then drives mpdemo started with each standard stream closed, as some
 # launchers start programs: each must factor and end with exit code 0.
@@ -19,6 +20,7 @@ unset XDG_RUNTIME_DIR
 launch() {  # STREAMS: open, or the one to close
   case $1 in
     open) "${mpdemo[@]}" >"$xd_work/out" 2>&1 & ;;
+    gtk-theme) QT_QPA_PLATFORMTHEME=gtk3 "${mpdemo[@]}" >"$xd_work/out" 2>&1 & ;;
     "0<&-") "${mpdemo[@]}" 0<&- >"$xd_work/out" 2>&1 & ;;
     "1>&-") "${mpdemo[@]}" 1>&- 2>"$xd_work/out" & ;;
     "2>&-") "${mpdemo[@]}" >"$xd_work/out" 2>&- & ;;
@@ -31,6 +33,15 @@ client tree
 client factor 15
 expect_exit_zero
 echo "ok: the accessible tree, and Factor through AT-SPI"
+
+# Under the GTK platform theme, as on a GTK desktop: GTK in the program must
+# not take the tree's place.
+launch gtk-theme
+client tree
+client one-application
+client factor 15
+expect_exit_zero
+echo "ok: under the GTK platform theme, the same tree and Factor"
 
 # Every call a client can make, with extreme arguments, answered and survived.
 launch open

@@ -240,6 +240,17 @@ void HandleQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
 
 namespace qtbackend {
 
+// A GTK platform theme (QT_QPA_PLATFORMTHEME=gtk3, which GTK desktops set)
+// loads GTK into the program, and GTK's own accessibility bridge then takes
+// the program's place on the accessibility bus: a screen reader finds an
+// application with nothing in it. The dialog's bridge is Qt's; GTK's is kept
+// out, as GTK's NO_AT_BRIDGE asks, unless the user set it.
+void KeepGtksBridgeOut()
+{
+    if (!qEnvironmentVariableIsSet("NO_AT_BRIDGE"))
+        qputenv("NO_AT_BRIDGE", "1");
+}
+
 std::unique_ptr<QApplication> StartApplication()
 {
     QString firstMessage;
@@ -251,6 +262,7 @@ std::unique_ptr<QApplication> StartApplication()
     PreferX11WhereXWaylandRuns();
     IgnoreSenselessScaling();
     StartNoSessionBus();
+    KeepGtksBridgeOut();
     auto application = std::make_unique<QApplication>(g_qtArgc, g_qtArgv);
     {
         std::lock_guard<std::mutex> guard(g_startupMessageLock);
