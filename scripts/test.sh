@@ -275,15 +275,19 @@ stage_clean_root_package() {
     not_run "the clean root that builds the package to compare needs root"
     return 0
   fi
-  local debs=()
+  # The package that the clean root of this commit built, if it did.
+  clean_root_deb() {
+    compgen -G "build-clean-root/debian$(. /etc/os-release && echo "$VERSION_ID")/package-$(git rev-parse HEAD)/mpdemo_*_$(dpkg --print-architecture).deb" | head -n 1
+  }
+  local deb
   compgen -G 'dist/mpdemo_*.dsc' >/dev/null || scripts/release.sh
-  debs=(build-clean-root/debian"$(. /etc/os-release && echo "$VERSION_ID")"/package-"$(git rev-parse HEAD)"/mpdemo_*_"$(dpkg --print-architecture)".deb)
-  if [[ ! -f ${debs[0]} ]]; then
+  deb=$(clean_root_deb || true)
+  if [[ -z $deb ]]; then  # not in a condition: errexit holds in the clean root's stage
     "stage_$host_clean_root"
-    debs=(build-clean-root/debian"$(. /etc/os-release && echo "$VERSION_ID")"/package-"$(git rev-parse HEAD)"/mpdemo_*_"$(dpkg --print-architecture)".deb)
+    deb=$(clean_root_deb || true)
   fi
-  [[ -f ${debs[0]} ]] || { not_run "this machine's Debian has no clean root here to build the package in"; return 0; }
-  checks_counted tests/clean_root_package_test.sh dist "${debs[0]}"
+  [[ -n $deb ]] || { not_run "this machine's Debian has no clean root here to build the package in"; return 0; }
+  checks_counted tests/clean_root_package_test.sh dist "$deb"
 }
 
 # Debian's own rebuild check on the release's source package: two builds, the

@@ -235,7 +235,8 @@ TEST(FactorJob, TheRunWakesOnceASecondWhileItWaits)
     DestroyNoticeWindow(window);
     EXPECT_EQ(run.end, FactorEnd::Divisor);
     int wholeSeconds = static_cast<int>(seconds);
-    // A waiter may return early once a second; the run then waits again.
+    // Counts against the seconds the run took: a slower machine only allows
+    // more. A waiter may return early once a second; the run then waits again.
     EXPECT_LE(g_waits, 2 * (wholeSeconds + 1)) << "over " << seconds << " s";
     EXPECT_LE(secondsCounted, wholeSeconds);
 }
