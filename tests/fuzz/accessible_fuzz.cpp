@@ -28,8 +28,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHash>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -100,7 +102,16 @@ QDBusMessage Call(const QString& path, const QString& interface, const QString& 
 {
     QDBusMessage call = QDBusMessage::createMethodCall(g_service, path, interface, method);
     call.setArguments(arguments);
-    return g_client.call(call, QDBus::BlockWithGui, kCallGuardMs);
+    // Waited for through a watcher, not QDBus::BlockWithGui: that mode checks
+    // for the reply and then starts listening for it, and a reply that comes
+    // in between, on the bus's thread, is never heard (seen as a call that
+    // hung with the reply in, under heavy load).
+    QDBusPendingCallWatcher watcher(g_client.asyncCall(call, kCallGuardMs));
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    if (!watcher.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return watcher.reply();
 }
 
 QVariant Property(const QString& path, const QString& name)
