@@ -22,8 +22,8 @@ for _ in $(seq 600); do  # a guard against a hang, not a bound on the time
   sleep 0.5
 done
 cp -r "$here/accessible_corpus" "$xd_work/corpus"
-# -timeout: a call that never ends (the calls themselves take microseconds;
-# on a busy machine one has been seen held for a minute, unexplained yet);
+# -timeout: a call that never ends (the target gives up on a reply after 30 s;
+# the calls themselves take microseconds to a tenth of a second);
 # -detect_leaks=0: Qt and fontconfig keep caches for the life of the process,
 # which the leak check after each input would count (the leak test covers
 # the program's own).
