@@ -334,6 +334,51 @@ TEST(Dialog, EachJobsEndIsANotificationOfItsOwn)
     });
 }
 
+// The digits are read by moving the caret from the keyboard: the field's
+// text interface follows the caret, and the line it gives at the caret holds
+// it. (That each move is told to a reader needs a reader's bridge; the
+// end-to-end accessible test checks it.)
+TEST(Dialog, TheDigitsCaretMovesByKeyboardAndTheTextInterfaceFollows)
+{
+    RunDialog([](HWND dialog) {
+        Click(dialog, IDC_CALCULATE);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return WaitForStatusReady(dialog) && Text(dialog, IDC_PI_DIGITS).size() == 498; },
+            kHangGuardMs));
+        QWidget* digits = Widget(dialog, IDC_PI_DIGITS);
+        digits->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return digits->hasFocus(); }, kHangGuardMs));
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(digits)->textInterface();
+        ASSERT_NE(text, nullptr);
+        // The field wraps its one line of digits: a line of the field is a
+        // run of whole digits, all alike in width.
+        int lineStart = -1, lineEnd = -1;
+        text->textAtOffset(0, QAccessible::LineBoundary, &lineStart, &lineEnd);
+        const int lineLength = lineEnd - lineStart;
+        ASSERT_GT(lineLength, 1);
+        ASSERT_LT(lineLength, 498) << "the digits do not wrap";
+        // Each key and where the caret is after it.
+        const std::tuple<Qt::Key, Qt::KeyboardModifiers, int> keys[] = {
+            {Qt::Key_End, Qt::ControlModifier, 498},
+            {Qt::Key_Home, Qt::ControlModifier, 0},
+            {Qt::Key_Right, Qt::NoModifier, 1},
+            {Qt::Key_Down, Qt::NoModifier, 1 + lineLength},
+            {Qt::Key_Home, Qt::NoModifier, lineLength},
+            {Qt::Key_Down, Qt::NoModifier, 2 * lineLength},
+        };
+        for (const auto& [key, modifiers, offset] : keys) {
+            QTest::keyClick(digits, key, modifiers);
+            EXPECT_EQ(text->cursorPosition(), offset) << "key " << key;
+            if (offset == 498)
+                continue;  // past the last digit: the end of the last line
+            text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &lineStart,
+                               &lineEnd);
+            EXPECT_EQ(lineStart, offset - offset % lineLength) << "key " << key;
+        }
+    });
+}
+
 // The number field takes a client's edits, each range cut to the text.
 TEST(Dialog, TheNumberFieldTakesEditsCutToItsText)
 {
