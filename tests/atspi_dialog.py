@@ -7,6 +7,9 @@ Usage: atspi_dialog.py enable        turn accessibility on for the session, as
                                      the focus at start
        atspi_dialog.py factor TEXT   set the number, press Factor, check the
                                      divisor read back, press Exit
+       atspi_dialog.py caret         press Calculate, then move the digits
+                                     field's caret by keyboard: each move is
+                                     told, at the offset the field answers
        atspi_dialog.py one-application  check that the dialog's process shows
                                      one application on the bus, the dialog's
        atspi_dialog.py width PIXELS  wait until the dialog is that wide, as a
@@ -106,15 +109,24 @@ def text_of(node):
     return Atspi.Text.get_text(node, 0, -1)
 
 
+def controls_of(node, depth=0):
+    """The dialog's controls as a reader walks them, each with its depth: a
+    grouping's controls after it, one deeper."""
+    for child in children(node):
+        yield depth, child
+        if role(child) in GROUPING_ROLES:
+            yield from controls_of(child, depth + 1)
+
+
 def field(dialog, name):
-    for child in children(dialog):
+    for _, child in controls_of(dialog):
         if role(child) == "text" and child.get_name() == name:
             return child
     raise LookupError(name)
 
 
 def button(dialog, name):
-    for child in children(dialog):
+    for _, child in controls_of(dialog):
         if role(child) == "push button" and child.get_name() == name:
             return child
     raise LookupError(name)
@@ -166,8 +178,27 @@ def accessible_name(controls, index):
 ROLES = {"push-button": "push button", "label": "label", "group-box": "grouping",
          "edit": "text", "multi-line-edit": "text"}
 CONTROLS = read_dialog_table()
-# The controls in template order, as Windows lists them: (role, name).
-EXPECTED_CHILDREN = [(ROLES[c["kind"]], accessible_name(CONTROLS, i)) for i, c in enumerate(CONTROLS)]
+
+
+def expected_tree():
+    """The controls in template order, as (depth, role, name): a control
+    that lies in a group box comes under it, and the group box where its first
+    control comes."""
+    groups = [c for c in CONTROLS if c["kind"] == "group-box"]
+    group_of = lambda c: next((g for g in groups if g is not c and inside(c, g)), None)
+    tree, placed = [], []
+    for i, control in enumerate(CONTROLS):
+        group = group_of(control)
+        if control in groups and any(group_of(c) is control for c in CONTROLS):
+            continue
+        if group is not None and not any(g is group for g in placed):
+            placed.append(group)
+            tree.append((0, "grouping", group["text"]))
+        tree.append((0 if group is None else 1, ROLES[control["kind"]], accessible_name(CONTROLS, i)))
+    return tree
+
+
+EXPECTED_TREE = expected_tree()
 NAMES = {c["name"]: accessible_name(CONTROLS, i) for i, c in enumerate(CONTROLS)}
 DIGITS_FIELD = NAMES["IDC_PI_DIGITS"]
 # AT-SPI has its own grouping role; Qt's bridge reports a grouping as a panel.
@@ -176,10 +207,13 @@ GROUPING_ROLES = {"grouping", "panel"}
 
 def check_tree(dialog):
     check(role(dialog) == "dialog", f"the top level is a dialog ({role(dialog)})")
-    found = [(role(c), c.get_name()) for c in children(dialog)]
-    normalised = [("grouping" if role in GROUPING_ROLES else role, name) for role, name in found]
-    check(normalised == EXPECTED_CHILDREN, f"the children in tab order: {found}")
-    for child in children(dialog):
+    walked = list(controls_of(dialog))
+    found = [(depth, role(c), c.get_name()) for depth, c in walked]
+    normalised = [(depth, "grouping" if role in GROUPING_ROLES else role, name)
+                  for depth, role, name in found]
+    check(normalised == EXPECTED_TREE, f"the controls in tab order, under their groups: {found}")
+    kids = [c for _, c in walked]
+    for child in kids:
         if role(child) in GROUPING_ROLES:
             check("showing" in states(child), f"the grouping \"{child.get_name()}\" is showing")
         if role(child) == "text":
@@ -193,7 +227,6 @@ def check_tree(dialog):
             check(("multi-line" in states(child)) == many,
                   f"\"{child.get_name()}\" is {'multi-line' if many else 'not multi-line'}")
     # A field named by the label before it is labelled by it, both ways.
-    kids = children(dialog)
     for before, child in zip(kids, kids[1:]):
         if role(before) != "label" or role(child) != "text":
             continue
@@ -225,6 +258,30 @@ def check_factor(dialog, number):
           f"text-changed events from the result, time and status fields ({sorted(changed)})")
     listener.deregister("object:text-changed:insert")
     press(button(dialog, NAMES["IDC_EXIT"]))
+
+
+def check_caret(dialog):
+    digits = field(dialog, NAMES["IDC_PI_DIGITS"])
+    press(button(dialog, NAMES["IDC_CALCULATE"]))
+    check(wait_for(lambda: Atspi.Text.get_character_count(digits) == 498, 60), "the digits are there")
+    Atspi.Component.grab_focus(digits)
+    check(wait_for(lambda: "focused" in states(digits), 10), "the digits field has the focus")
+    moves = []
+    listener = Atspi.EventListener.new(
+        lambda event: moves.append(event.detail1) if event.source.get_name() == digits.get_name() else None)
+    listener.register("object:text-caret-moved")
+    # A line's length by where the digits are drawn: the first that lies lower.
+    top = lambda offset: Atspi.Text.get_character_extents(digits, offset, Atspi.CoordType.WINDOW).y
+    length = next((i for i in range(1, 498) if top(i) != top(0)), 498)
+    check(1 < length < 498, f"the digits wrap, {length} to a line")
+    for key, offset in [("ctrl+End", 498), ("ctrl+Home", 0), ("Right", 1), ("Down", 1 + length),
+                        ("Home", length), ("Down", 2 * length)]:
+        told = len(moves)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
+        check(wait_for(lambda: len(moves) > told and moves[-1] == offset, 10),
+              f"{key}: the caret's move to {offset} is told ({moves[told:]})")
+        check(Atspi.Text.get_caret_offset(digits) == offset, f"{key}: the field's caret is at {offset}")
+    listener.deregister("object:text-caret-moved")
 
 
 # Extreme values of each D-Bus type a method of the tree takes.
@@ -481,6 +538,8 @@ def main():
         check_tree(dialog)
     elif len(sys.argv) == 3 and sys.argv[1] == "factor":
         check_factor(dialog, sys.argv[2])
+    elif sys.argv[1:] == ["caret"]:
+        check_caret(dialog)
     elif sys.argv[1:] == ["every-call"]:
         check_every_call(dialog)
     elif len(sys.argv) == 4 and sys.argv[1] == "scenario":

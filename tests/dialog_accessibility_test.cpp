@@ -50,17 +50,36 @@ TEST(Dialog, EachFieldIsNamedAsOnWindowsAndOnlyTheNumberIsEditable)
     });
 }
 
+// The tree from the top down, as a reader walks it: each node once, parents
+// before their children, and each child's parent the node that lists it.
+std::vector<QAccessibleInterface*> Walked(QAccessibleInterface* node)
+{
+    std::vector<QAccessibleInterface*> walked;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        EXPECT_NE(child, nullptr) << i;
+        if (!child)
+            continue;
+        EXPECT_EQ(child->parent(), node) << i;
+        EXPECT_EQ(node->indexOfChild(child), i);
+        walked.push_back(child);
+        for (QAccessibleInterface* below : Walked(child))
+            walked.push_back(below);
+    }
+    return walked;
+}
+
 // Each label and the field it names are related both ways (AT-SPI's
 // labelled-by and label-for), so that a reader speaks the label once.
 TEST(Dialog, EachLabelAndItsFieldAreRelated)
 {
     RunDialog([](HWND dialog) {
-        QAccessibleInterface* top =
-            QAccessible::queryAccessibleInterface(qtbackend::WidgetOf(dialog));
+        std::vector<QAccessibleInterface*> walked =
+            Walked(QAccessible::queryAccessibleInterface(qtbackend::WidgetOf(dialog)));
         int related = 0;
-        for (int i = 1; i < top->childCount(); ++i) {
-            QAccessibleInterface* label = top->child(i - 1);
-            QAccessibleInterface* field = top->child(i);
+        for (std::size_t i = 1; i < walked.size(); ++i) {
+            QAccessibleInterface* label = walked[i - 1];
+            QAccessibleInterface* field = walked[i];
             if (label->role() != QAccessible::StaticText ||
                 field->role() != QAccessible::EditableText)
                 continue;
@@ -78,9 +97,11 @@ TEST(Dialog, EachLabelAndItsFieldAreRelated)
     });
 }
 
-// A reader meets a dialog named by its title, with the controls in template
-// (tab) order and the group boxes as groupings named by their titles.
-TEST(Dialog, AccessibleTreeReadsInTemplateOrder)
+// A reader meets a dialog named by its title; each group box a grouping named
+// by its title, with the controls that lie in it as its children, so that a
+// reader names the group as the focus enters it; and, read from the top, the
+// controls in template (tab) order.
+TEST(Dialog, AccessibleTreeHoldsEachGroupsControlsInTemplateOrder)
 {
     RunDialog([](HWND dialog) {
         QAccessibleInterface* top =
@@ -88,22 +109,39 @@ TEST(Dialog, AccessibleTreeReadsInTemplateOrder)
         ASSERT_NE(top, nullptr);
         EXPECT_EQ(top->role(), QAccessible::Dialog);
         EXPECT_EQ(top->text(QAccessible::Name).toStdString(), "MPIR and MPFR tests");
+        // Each node as its control's id (a label: -1), after its parent's id
+        // (the dialog: 0).
         // clang-format off
-        const int order[] = {IDC_EXIT,      -1, IDC_NUMBER,       IDC_FACTOR,      -1,
-                             IDC_FACTOR_FOUND, -1, IDC_STATUS,    IDC_RHO_GROUP,   IDC_PI_GROUP,
-                             -1,            IDC_MPFR_VERSION, -1, IDC_MPIR_VERSION, -1,
-                             IDC_GMP_VERSION, IDC_CALCULATE, IDC_PI_DIGITS, -1,    IDC_TIME};
+        const std::pair<int, int> tree[] = {
+            {0, IDC_EXIT},
+            {0, IDC_RHO_GROUP},
+            {IDC_RHO_GROUP, -1}, {IDC_RHO_GROUP, IDC_NUMBER}, {IDC_RHO_GROUP, IDC_FACTOR},
+            {IDC_RHO_GROUP, -1}, {IDC_RHO_GROUP, IDC_FACTOR_FOUND},
+            {0, -1}, {0, IDC_STATUS},
+            {0, -1}, {0, IDC_MPFR_VERSION}, {0, -1}, {0, IDC_MPIR_VERSION},
+            {0, -1}, {0, IDC_GMP_VERSION},
+            {0, IDC_PI_GROUP},
+            {IDC_PI_GROUP, IDC_CALCULATE}, {IDC_PI_GROUP, IDC_PI_DIGITS},
+            {0, -1}, {0, IDC_TIME}};
         // clang-format on
-        ASSERT_EQ(top->childCount(), static_cast<int>(std::size(order)));
-        for (int i = 0; i < top->childCount(); ++i) {
-            QAccessibleInterface* child = top->child(i);
-            ASSERT_NE(child, nullptr) << i;
-            EXPECT_EQ(top->indexOfChild(child), i);
-            EXPECT_EQ(child->parent(), top) << i;
-            if (order[i] != -1)
-                EXPECT_EQ(child->object(), Widget(dialog, order[i])) << "child " << i;
+        std::vector<QAccessibleInterface*> walked = Walked(top);
+        // The digits field's own parts (its scroll bars) are Qt's.
+        std::erase_if(walked, [&](QAccessibleInterface* node) {
+            return node->parent()->object() == Widget(dialog, IDC_PI_DIGITS) ||
+                   (node->parent()->parent() &&
+                    node->parent()->parent()->object() == Widget(dialog, IDC_PI_DIGITS));
+        });
+        ASSERT_EQ(walked.size(), std::size(tree));
+        for (std::size_t i = 0; i < walked.size(); ++i) {
+            const auto& [parent, id] = tree[i];
+            QAccessibleInterface* node = walked[i];
+            EXPECT_EQ(node->parent()->object(),
+                      parent ? Widget(dialog, parent) : qtbackend::WidgetOf(dialog))
+                << "node " << i;
+            if (id != -1)
+                EXPECT_EQ(node->object(), Widget(dialog, id)) << "node " << i;
             else
-                EXPECT_EQ(child->role(), QAccessible::StaticText) << "child " << i;
+                EXPECT_EQ(node->role(), QAccessible::StaticText) << "node " << i;
         }
         for (int id : {IDC_RHO_GROUP, IDC_PI_GROUP}) {
             QAccessibleInterface* group = QAccessible::queryAccessibleInterface(Widget(dialog, id));

@@ -30,6 +30,7 @@ launch() {  # STREAMS: open, or the one to close
 
 launch open
 client tree
+client caret
 client factor 15
 expect_exit_zero
 echo "ok: the accessible tree, and Factor through AT-SPI"

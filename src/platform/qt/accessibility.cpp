@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -28,40 +29,79 @@ namespace qtbackend {
 
 namespace {
 
-// Qt lists a window's children in stacking order, which the dialog keeps
-// reversed (the first control on top); a reader goes by the template.
-class DialogAccessible : public QAccessibleWidget {
+// A reader learns a control's group from the tree: the controls that lie
+// inside a group box are the grouping's children. (On Windows the group box
+// is the controls' sibling, and a reader finds it by where it lies; Orca
+// names only a control's ancestors.)
+GroupBox* GroupAround(const DialogWindow* dialog, const QWidget* control)
+{
+    for (const DialogWindow::Control& other : dialog->controls)
+        if (auto* group = dynamic_cast<GroupBox*>(other.widget);
+            group && group != control && group->geometry().contains(control->geometry()))
+            return group;
+    return nullptr;
+}
+
+// The children of the dialog (group null) or of one of its group boxes, in
+// template order. A group comes where its first control comes, so that the
+// tree read from the top meets the controls in tab order.
+QWidgetList ChildrenIn(const DialogWindow* dialog, const GroupBox* group)
+{
+    QWidgetList children;
+    for (const DialogWindow::Control& control : dialog->controls) {
+        GroupBox* around = GroupAround(dialog, control.widget);
+        QWidget* child = nullptr;
+        if (group)
+            child = around == group ? control.widget : nullptr;
+        else if (around)
+            child = around;
+        else if (auto* box = dynamic_cast<GroupBox*>(control.widget);
+                 !box || ChildrenIn(dialog, box).isEmpty())
+            child = control.widget;
+        if (child && !children.contains(child))
+            children.append(child);
+    }
+    return children;
+}
+
+// A dialog or a group box, with its children as ChildrenIn lists them (Qt
+// lists a window's children in stacking order, which the dialog keeps
+// reversed, the first control on top).
+class ContainerAccessible : public QAccessibleWidget {
 public:
-    explicit DialogAccessible(DialogWindow* dialog) : QAccessibleWidget(dialog, QAccessible::Dialog)
+    ContainerAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role)
     {
     }
 
-    int childCount() const override { return static_cast<int>(Dialog()->controls.size()); }
+    int childCount() const override { return static_cast<int>(Children().size()); }
 
     QAccessibleInterface* child(int index) const override
     {
-        const auto& controls = Dialog()->controls;
-        if (index < 0 || index >= static_cast<int>(controls.size()))
-            return nullptr;
-        return QAccessible::queryAccessibleInterface(controls[index].widget);
+        QWidgetList children = Children();
+        return index >= 0 && index < children.size()
+                   ? QAccessible::queryAccessibleInterface(children[index])
+                   : nullptr;
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        const auto& controls = Dialog()->controls;
-        for (std::size_t i = 0; child && i < controls.size(); ++i)
-            if (controls[i].widget == child->object())
-                return static_cast<int>(i);
-        return -1;
+        auto* widget = child ? qobject_cast<QWidget*>(child->object()) : nullptr;
+        return widget ? static_cast<int>(Children().indexOf(widget)) : -1;
     }
 
 private:
-    DialogWindow* Dialog() const { return static_cast<DialogWindow*>(widget()); }
+    QWidgetList Children() const
+    {
+        if (auto* dialog = dynamic_cast<DialogWindow*>(widget()))
+            return ChildrenIn(dialog, nullptr);
+        auto* dialog = dynamic_cast<DialogWindow*>(widget()->parentWidget());
+        return dialog ? ChildrenIn(dialog, static_cast<GroupBox*>(widget())) : QWidgetList();
+    }
 };
 
-class GroupAccessible : public QAccessibleWidget {
+class GroupAccessible : public ContainerAccessible {
 public:
-    explicit GroupAccessible(GroupBox* group) : QAccessibleWidget(group, QAccessible::Grouping) {}
+    explicit GroupAccessible(GroupBox* group) : ContainerAccessible(group, QAccessible::Grouping) {}
 
     QString text(QAccessible::Text kind) const override
     {
@@ -71,16 +111,55 @@ public:
     }
 };
 
+// A control of a dialog: its parent is the group box it lies in, if any.
+class ControlAccessible : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+
+    QAccessibleInterface* parent() const override
+    {
+        auto* dialog = dynamic_cast<DialogWindow*>(widget()->parentWidget());
+        if (!dialog)
+            return QAccessibleWidget::parent();
+        GroupBox* group = GroupAround(dialog, widget());
+        return QAccessible::queryAccessibleInterface(group ? static_cast<QWidget*>(group)
+                                                           : static_cast<QWidget*>(dialog));
+    }
+};
+
+// A label (static text), named by its text, the label of the control after it.
+class LabelAccessible : public ControlAccessible {
+public:
+    explicit LabelAccessible(QLabel* label) : ControlAccessible(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return ControlText(widget());
+        return ControlAccessible::text(kind);
+    }
+
+    QList<std::pair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override
+    {
+        auto relations = ControlAccessible::relations(match);
+        QWidget* buddy = static_cast<QLabel*>(widget())->buddy();
+        if (buddy && (match & QAccessible::Labelled))
+            relations.append({QAccessible::queryAccessibleInterface(buddy), QAccessible::Labelled});
+        return relations;
+    }
+};
+
 // An edit as a reader's client meets it: the number field to edit, the
 // others text it can read and select from, not edit (Qt's own interfaces call
 // every edit editable). A client may pass any offset or range: each is cut to
 // the text, so no query overflows, allocates beyond the text or runs longer
 // than the text is long.
-class FieldAccessible : public QAccessibleWidget,
+class FieldAccessible : public ControlAccessible,
                         public QAccessibleTextInterface,
                         public QAccessibleEditableTextInterface {
 public:
-    explicit FieldAccessible(QWidget* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
+    explicit FieldAccessible(QWidget* edit) : ControlAccessible(edit, QAccessible::EditableText) {}
 
     QAccessible::State state() const override
     {
@@ -330,10 +409,10 @@ private:
 // each BM_CLICK is one WM_COMMAND on Windows. Qt's own interface animates the
 // click, and merges presses that come within 100 ms into one. The press is
 // queued, so that a client's call returns even while the press opens a box.
-class PushButtonAccessible : public QAccessibleWidget {
+class PushButtonAccessible : public ControlAccessible {
 public:
     explicit PushButtonAccessible(QPushButton* button)
-        : QAccessibleWidget(button, QAccessible::Button)
+        : ControlAccessible(button, QAccessible::Button)
     {
     }
 
@@ -465,7 +544,7 @@ QAccessibleInterface* DialogAccessibleFactory(const QString& className, QObject*
         return new ApplicationAccessible;
     if (className == QLatin1String("QWidget")) {
         if (auto* dialog = dynamic_cast<DialogWindow*>(object))
-            return new DialogAccessible(dialog);
+            return new ContainerAccessible(dialog, QAccessible::Dialog);
         if (auto* group = dynamic_cast<GroupBox*>(object))
             return new GroupAccessible(group);
         if (auto* announcer = dynamic_cast<Announcer*>(object))
@@ -475,6 +554,8 @@ QAccessibleInterface* DialogAccessibleFactory(const QString& className, QObject*
         return new FieldAccessible(static_cast<QWidget*>(object));
     if (className == QLatin1String("QPushButton"))
         return new PushButtonAccessible(static_cast<QPushButton*>(object));
+    if (className == QLatin1String("QLabel"))
+        return new LabelAccessible(static_cast<QLabel*>(object));
     return nullptr;
 }
 
