@@ -372,6 +372,39 @@ TEST(Dialog, EachJobsEndIsANotificationOfItsOwn)
     });
 }
 
+// Two jobs that end in the same turn of the event loop (two Factor presses
+// close together) are two notifications, each with its own job's words.
+TEST(Dialog, JobsThatEndTogetherAreANotificationEach)
+{
+    RunDialog([](HWND dialog) {
+        auto notifications = [] {
+            std::vector<std::string> said;
+            QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(qApp);
+            for (int i = 0; i < tree->childCount(); ++i)
+                if (QAccessibleInterface* child = tree->child(i);
+                    child->role() == QAccessible::Notification)
+                    said.push_back(child->text(QAccessible::Name).toStdString());
+            return said;
+        };
+        SetNumber(dialog, "15");
+        Click(dialog, IDC_FACTOR);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !notifications().empty(); }, kHangGuardMs));
+        const std::size_t before = notifications().size();
+        PostMessageA(dialog, WM_FACTOR_DONE, 0, 0);
+        PostMessageA(dialog, WM_PI_DONE, 0, 0);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return notifications().size() >= before + 2; }, kHangGuardMs));
+        QTest::qWait(0);
+        const std::vector<std::string> said = notifications();
+        ASSERT_EQ(said.size(), before + 2) << said.back();
+        EXPECT_EQ(said[before].rfind("Status: Ready. Factor Found: 3. Time (s): ", 0), 0u)
+            << said[before];
+        EXPECT_EQ(said[before + 1].rfind("Status: Ready. PI^1000", 0), 0u) << said[before + 1];
+        for (const std::string& words : said)
+            EXPECT_EQ(words.find("Status", 1), std::string::npos) << "two jobs in one: " << words;
+    });
+}
+
 // The digits are read by moving the caret from the keyboard: the field's
 // text interface follows the caret, and the line it gives at the caret holds
 // it. (That each move is told to a reader needs a reader's bridge; the

@@ -586,8 +586,10 @@ void DeliverTheReadersReplies()
 namespace {
 
 // The parts to announce at the next turn of the event loop, as one
-// announcement: a job's end sets several fields in one go.
+// announcement: a job's end sets several fields in one go. A field told again
+// before then is the next job's end, which gets an announcement of its own.
 QStringList g_liveParts;
+QList<QPointer<QWidget>> g_liveFields;
 
 // A field is said by its name and its text; a many-line field (the digits)
 // by its name alone, as the place where the result is.
@@ -604,7 +606,8 @@ void AnnounceTheLiveParts(QPointer<QWidget> dialog)
 {
     QString text = g_liveParts.join(QStringLiteral(". "));
     g_liveParts.clear();
-    if (!dialog)
+    g_liveFields.clear();
+    if (!dialog || text.isEmpty())
         return;
     QList<QWidget*> earlier =
         dialog->findChildren<QWidget*>(QStringLiteral("announcer"), Qt::FindDirectChildrenOnly);
@@ -622,8 +625,11 @@ void WINAPI NotifyWinEvent(DWORD event, HWND window, LONG, LONG)
     QWidget* field = qtbackend::WidgetFor(window);
     if (!field)
         return;
+    QPointer<QWidget> dialog(field->window());
+    if (g_liveFields.contains(field))
+        AnnounceTheLiveParts(dialog);
     if (g_liveParts.isEmpty())
-        QTimer::singleShot(
-            0, [dialog = QPointer<QWidget>(field->window())] { AnnounceTheLiveParts(dialog); });
+        QTimer::singleShot(0, [dialog] { AnnounceTheLiveParts(dialog); });
     g_liveParts.append(LivePart(field));
+    g_liveFields.append(field);
 }
