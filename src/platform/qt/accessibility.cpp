@@ -559,11 +559,32 @@ QAccessibleInterface* DialogAccessibleFactory(const QString& className, QObject*
     return nullptr;
 }
 
+// Windows moves a caret only in the window with the focus, so a field that
+// the program sets while the focus is elsewhere tells a reader of no caret.
+// Qt's edits tell every move, and a reader that comes to such a move after
+// the focus has reached that field takes the field as found, silently, and
+// then says nothing of the focus (Orca, behind on a job's start).
+QAccessible::UpdateHandler g_toTheBridge = nullptr;
+
+void TellNoCaretOutsideTheFocus(QAccessibleEvent* event)
+{
+    if (event->type() == QAccessible::TextCaretMoved) {
+        auto* widget = qobject_cast<QWidget*>(event->object());
+        if (widget && !widget->hasFocus())
+            return;
+    }
+    // Qt hands an event on to its bridge only where no handler is installed.
+    QAccessible::installUpdateHandler(g_toTheBridge);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(TellNoCaretOutsideTheFocus);
+}
+
 }  // namespace
 
 void InstallDialogAccessibility()
 {
     QAccessible::installFactory(DialogAccessibleFactory);
+    g_toTheBridge = QAccessible::installUpdateHandler(TellNoCaretOutsideTheFocus);
 }
 
 // Qt's bridge writes its replies from a thread of its own. A bus delivers a
