@@ -33,17 +33,6 @@ start_xvfb
 openbox >/dev/null 2>&1 &
 start_accessibility
 
-# Orca buffers a debug file but for a terminal: it writes to one made by
-# script(1), which copies each line to the log as it comes.
-log=$xd_work/orca.log
-mkdir "$xd_work/orca-settings"
-# No speech server: Orca logs what it says and no sound is made. (Speech
-# switched off would not do: Orca 48 then says no notification at all.)
-cat >"$xd_work/orca-settings/orca-customizations.py" <<'EOF'
-import orca.settings
-orca.settings.speechFactoryModules = []
-orca.settings.speechServerFactory = None
-EOF
 # The words differ between Orca's versions; the table has a column for each
 # where they do.
 # Orca's own interpreter, not whichever python3 comes first on PATH.
@@ -51,38 +40,39 @@ orca_version=$(/usr/bin/python3 -c 'import orca.orca_platform; print(orca.orca_p
 declare -A columns=([43]=1 [48]=2)
 column=${columns[${orca_version%%.*}]:-}
 [[ -n $column ]] || fail "Orca $orca_version: the table has words for Orca ${!columns[*]} alone"
-
-# In a process group of its own, so that Orca ends with the test.
-setsid script --quiet --flush --return --command "orca --disable braille \
-  --user-prefs '$xd_work/orca-settings' --debug-file /dev/tty" "$log" \
-  </dev/null >"$xd_work/orca.out" 2>&1 &
-orca_pid=$!
-trap 'kill -- -"$orca_pid" 2>/dev/null || true; xd_cleanup' EXIT
-# What Orca logs once it listens: Orca 43 (Debian 12), then Orca 48 (Debian 13).
-orca_started="ORCA: Starting (registry|Atspi main event loop)"
-for _ in $(seq 600); do
-  grep -q -E "$orca_started" "$log" 2>/dev/null && break
-  kill -0 "$orca_pid" 2>/dev/null || fail "Orca ended at start: $(tail -n 3 "$xd_work/orca.out")"
-  sleep 0.1
-done
-grep -q -E "$orca_started" "$log" || fail "Orca did not start"
+start_orca
+log=$orca_log
 
 spoken() { tr -d '\r' <"$log" | sed -n "s/^.* - SPEECH OUTPUT: '\(.*\)' *{.*}$/\1/p"; }
 heard=0  # how many of Orca's lines the steps so far have used
+maybe=()  # the lines Orca may say before the next one it must
 
-# Waits until Orca says a line that matches PATTERN after the first $heard.
+# Orca's echo of a key and of a typed character, which may come anywhere.
+shopt -s extglob
+key_echo='@(tab|space|left shift|right shift|shift|left control|right control|control|left alt|alt|end|home|up|down|left|right|[[:alnum:]])?( )'
+
+# Waits until Orca's next line after the first $heard, key echoes and the
+# lines it may say apart, matches PATTERN; any other line is a word too many.
 hear() {  # PATTERN
-  local line index
+  local line index allowed
   for _ in $(seq 600); do  # a guard against a hang, not a bound on the time
     index=0
+    allowed=("${maybe[@]}")
     while IFS= read -r line; do
       index=$((index + 1))
       (( index > heard )) || continue
-      # shellcheck disable=SC2053  # the pattern is a glob
+      # shellcheck disable=SC2053  # the patterns are globs
       if [[ $line == $1 ]]; then
         heard=$index
+        maybe=()
         return 0
       fi
+      [[ $line == $key_echo || ($index -eq 1 && $line == "Screen reader on.") ]] && continue
+      while (( ${#allowed[@]} )) && [[ $line != ${allowed[0]} ]]; do allowed=("${allowed[@]:1}"); done
+      if (( ${#allowed[@]} )); then allowed=("${allowed[@]:1}"); continue; fi
+      echo "FAIL: Orca said \"$line\" where the table wants \"$1\"; after the steps before, it said:"
+      spoken | tail -n +$((heard + 1)) | sed 's/^/  | /'
+      exit 1
     done < <(spoken)
     sleep 0.1
   done
@@ -103,10 +93,14 @@ while IFS=$'\t' read -r keys orca43 orca48; do
     type:*) xdotool key ctrl+a && xdotool type "${keys#type:}" ;;
     *) read -ra key_list <<<"$keys" && xdotool key "${key_list[@]}" ;;
   esac
-  hear "$pattern"
+  if [[ $pattern == "?"* ]]; then
+    maybe+=("${pattern#"?"}")
+  else
+    hear "$pattern"
+  fi
   steps=$((steps + 1))
 done <"$here/data/orca_speech.txt"
-echo "ok: Orca $orca_version said what each of the $steps steps should make it say, in its own words"
+echo "ok: Orca $orca_version said each of the $steps lines of the table and no other, in its own words"
 
 xdotool key alt+F4
 expect_exit_zero

@@ -58,6 +58,37 @@ start_accessibility() {
 }
 client() { /usr/bin/python3 "$xd_tests/atspi_dialog.py" "$@"; }
 
+# Starts Orca, the screen reader, with speech logged and not spoken, and waits
+# until it listens; $orca_log has what it says (SPEECH OUTPUT lines), and Orca
+# ends with the script. Orca buffers a debug file but for a terminal: it
+# writes to one made by script(1), which copies each line to the log as it comes.
+start_orca() {
+  orca_log=$xd_work/orca.log
+  mkdir "$xd_work/orca-settings"
+  # No speech server: Orca logs what it says and no sound is made. (Speech
+  # switched off would not do: Orca 48 then says no notification at all.)
+  cat >"$xd_work/orca-settings/orca-customizations.py" <<'EOF'
+import orca.settings
+orca.settings.speechFactoryModules = []
+orca.settings.speechServerFactory = None
+EOF
+  # In a process group of its own, so that Orca ends with the script.
+  setsid script --quiet --flush --return --command "orca --disable braille \
+    --user-prefs '$xd_work/orca-settings' --debug-file /dev/tty" "$orca_log" \
+    </dev/null >"$xd_work/orca.out" 2>&1 &
+  orca_pid=$!
+  trap 'kill -- -"$orca_pid" 2>/dev/null || true; xd_cleanup' EXIT
+  # What Orca logs once it listens: Orca 43 (Debian 12), then Orca 48 (Debian 13).
+  local started="ORCA: Starting (registry|Atspi main event loop)"
+  for _ in $(seq 600); do
+    grep -q -E "$started" "$orca_log" 2>/dev/null && return 0
+    kill -0 "$orca_pid" 2>/dev/null || { echo "FAIL: Orca ended at start: $(tail -n 3 "$xd_work/orca.out")"; exit 1; }
+    sleep 0.1
+  done
+  echo "FAIL: Orca did not start"
+  exit 1
+}
+
 # The end-to-end scenario (tests/data/scenario.txt) through the AT-SPI
 # client: START (a command) starts the program in the background and sets
 # $app_pid, once per run; each run ends with the exit code it names, and
