@@ -1,6 +1,8 @@
-// The yardstick for mpdemo's start-up: a plain Qt program that shows a fixed
-// dialog of the same twenty widgets, placed from the dialog table at the
-// template's pixels, with nothing else.
+// The yardstick for mpdemo's start-up and for what a screen reader costs: a
+// plain Qt program that shows a fixed dialog of the same twenty widgets,
+// placed from the dialog table at the template's pixels. Clicking "Factor"
+// sets the three fields a job sets, as its start and, at the next turn of the
+// event loop, its end.
 #include "dialog_table.h"
 
 #include <QApplication>
@@ -9,7 +11,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
+
+#include <map>
+#include <string>
 
 #include "texts.h"
 
@@ -41,9 +47,28 @@ int main(int argc, char** argv)
     QFont font("Arial");
     font.setPixelSize(13);
     dialog.setFont(font);
-    for (auto control = table.begin() + 1; control != table.end(); ++control)
-        WidgetFor(*control, &dialog)
-            ->setGeometry(control->left, control->top, control->width, control->height);
+    std::map<std::string, QWidget*> widgets;
+    for (auto control = table.begin() + 1; control != table.end(); ++control) {
+        QWidget* widget = WidgetFor(*control, &dialog);
+        widget->setGeometry(control->left, control->top, control->width, control->height);
+        widgets[control->name] = widget;
+    }
+    auto setText = [&](const char* name, const char* text) {
+        static_cast<QLineEdit*>(widgets.at(name))->setText(QString::fromLatin1(text));
+    };
+    setText("IDC_STATUS", "Ready");
+    QObject::connect(static_cast<QPushButton*>(widgets.at("IDC_FACTOR")), &QPushButton::clicked,
+                     [&] {
+                         setText("IDC_TIME", "");
+                         setText("IDC_FACTOR_FOUND", "");
+                         setText("IDC_STATUS", "Working...");
+                         QTimer::singleShot(0, [&] {
+                             setText("IDC_TIME", "0.000123");
+                             setText("IDC_FACTOR_FOUND", "3");
+                             setText("IDC_STATUS", "Ready");
+                         });
+                     });
     dialog.show();
+    widgets.at("IDC_EXIT")->setFocus();
     return application.exec();
 }

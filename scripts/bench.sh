@@ -4,7 +4,9 @@
 # of the pi rows, 0 is a first run with an empty pi cache and 1 a warm one),
 # then mpdemo-cli "factor 15" against "versions" as whole processes, side by
 # side, and mpdemo's start-up to its first paint against a bare Qt dialog of
-# twenty widgets, under a virtual X display.
+# twenty widgets, under a virtual X display; then what a screen reader costs
+# with Orca reading, against that bare dialog and the same dialog in GTK
+# (bench/screen_reader.sh).
 # With arguments: they go to job_bench alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,3 +23,5 @@ source tests/lib/xvfb-dialog.sh
 start_xvfb
 export XDG_RUNTIME_DIR=$xd_work
 build-bench/bench/startup_bench 30 build-bench/mpdemo build-bench/bench/bare_dialog
+MPDEMO_DIALOG_TABLE=$PWD/build-bench/dialog_table.tsv dbus-run-session -- \
+  bench/screen_reader.sh build-bench/mpdemo build-bench/bench/bare_dialog 5

@@ -38,6 +38,7 @@ without_recommends=(
   autopkgtest                         # the installed package's own test (debian/tests), in that root
   reprotest disorderfs faketime locales-all  # Debian's rebuild with its default variations
   orca                                # the screen reader the dialog is read with (speech off)
+  gir1.2-gtk-3.0                      # the GTK dialog the screen reader benchmark holds it against
   fluxbox                             # a second window manager, one that honours the frame's Motif hints
 )
 

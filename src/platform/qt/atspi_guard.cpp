@@ -178,6 +178,21 @@ public:
 
     QString introspect(const QString& path) const override { return bridge_->introspect(path); }
 
+    // An object's description is its interfaces' (Qt's bridge writes each
+    // interface's the same for every object), so a description read once is
+    // kept: reading it was most of what a reader's call cost.
+    const QHash<QString, InterfaceDescription>& DescriptionOf(const QString& path)
+    {
+        const QString elements = bridge_->introspect(path);
+        auto kept = descriptions_.constFind(elements);
+        if (kept == descriptions_.constEnd()) {
+            if (descriptions_.size() >= kDescriptionsKept)
+                descriptions_.clear();
+            kept = descriptions_.insert(elements, Describe(elements));
+        }
+        return *kept;
+    }
+
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
         const QString interface = message.interface();
@@ -185,7 +200,7 @@ public:
             interface == QLatin1String("org.freedesktop.DBus.Introspectable") ||
             interface == QLatin1String("org.freedesktop.DBus.Peer"))
             return bridge_->handleMessage(message, connection);
-        Refusal refusal = RefusalOf(message, Describe(bridge_->introspect(message.path())));
+        Refusal refusal = RefusalOf(message, DescriptionOf(message.path()));
         if (!refusal.name.isEmpty())
             return connection.send(message.createErrorReply(refusal.name, refusal.text));
         QDBusMessage call = message;
@@ -201,6 +216,9 @@ public:
 
 private:
     QDBusVirtualObject* bridge_;  // our parent
+    // By their text: a handful of kinds of object, whatever the bridge writes.
+    static constexpr qsizetype kDescriptionsKept = 64;
+    QHash<QString, QHash<QString, InterfaceDescription>> descriptions_;
 };
 
 // Qt's bridge puts its object on its connection once a reader turns

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# What a screen reader costs, with Orca reading: for mpdemo, the bare Qt
+# dialog of the same twenty widgets (bench/bare_dialog.cpp) and the same
+# dialog in GTK 3 (bench/gtk_dialog.py), taken in turn in each round, the
+# D-Bus messages on the accessibility bus, the program's CPU and Orca's, per
+# Tab and per job's end (a click on Factor, which in the two yardsticks sets
+# the three fields a job sets), and the time from Orca's echo of Tab to what
+# it says of the new focus. Prints a table of medians.
+# Usage: dbus-run-session -- screen_reader.sh MPDEMO BARE_DIALOG [ROUNDS]
+# (MPDEMO_DIALOG_TABLE names the dialog table, as for the tests.)
+set -euo pipefail
+mpdemo=$1 bare=$2 rounds=${3:-5}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../tests/lib/xvfb-dialog.sh"
+start_xvfb
+export XDG_RUNTIME_DIR=$xd_work/runtime
+dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR
+openbox >/dev/null 2>&1 &
+start_accessibility
+start_orca
+orca=$(pgrep -x orca -n)
+a11y=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress | tr -d ' ')
+dbus-monitor --address "$a11y" --monitor >"$xd_work/bus.log" 2>/dev/null &
+ticks=$(getconf CLK_TCK)
+
+messages() { grep -c -E '^(signal|method call|method return|error) ' "$xd_work/bus.log" || true; }
+cpu_ms() {  # PID: user and system time so far
+  awk -v tick="$ticks" '{ print ($14 + $15) * 1000 / tick }' "/proc/$1/stat"
+}
+# Until the bus has been quiet for half a second: the action's messages are in.
+settle() {
+  local before after
+  after=$(messages)
+  for _ in $(seq 100); do  # a guard against a bus that never rests
+    before=$after
+    sleep 0.5
+    after=$(messages)
+    [[ $after -eq $before ]] && return 0
+  done
+}
+
+# What Orca said, from line FROM of its speech on, with each line's time.
+said_since() {  # FROM
+  tr -d '\r' <"$orca_log" | sed -n "s/^\([0-9:.]*\) - SPEECH OUTPUT: '\(.*\)' *{.*}$/\1\t\2/p" |
+    tail -n +"$1"
+}
+said_count() { said_since 1 | wc -l; }
+# The time (ms) from Orca's echo of a Tab to its next words that are no echo.
+tab_to_words() {  # FROM
+  said_since "$1" | awk -F'\t' '
+    function s(t, p) { split(t, p, ":"); return p[1] * 3600 + p[2] * 60 + p[3] }
+    $2 ~ /^tab ?$/ { tab = s($1); next }
+    tab { printf "%.0f\n", (s($1) - tab) * 1000; exit }'
+}
+
+# One action of one program: the bus's messages, its CPU and Orca's, and for
+# a Tab Orca's time to its words, in $xd_work/results.
+measure() {  # PROGRAM ACTION COMMAND...
+  local name=$1 action=$2 m0 c0 o0 from latency
+  shift 2
+  settle
+  m0=$(messages) c0=$(cpu_ms "$app_pid") o0=$(cpu_ms "$orca")
+  from=$(( $(said_count) + 1 ))
+  "$@"
+  settle
+  {
+    echo "$name $action messages $(( $(messages) - m0 ))"
+    echo "$name $action cpu_ms $(awk "BEGIN { print $(cpu_ms "$app_pid") - $c0 }")"
+    echo "$name $action orca_cpu_ms $(awk "BEGIN { print $(cpu_ms "$orca") - $o0 }")"
+  } >>"$xd_work/results"
+  if [[ $action == tab ]]; then
+    latency=$(tab_to_words "$from")
+    [[ -z $latency ]] || echo "$name $action orca_ms $latency" >>"$xd_work/results"
+  fi
+}
+
+run_program() {  # NAME TITLE COMMAND...
+  local name=$1 title=$2
+  shift 2
+  "$@" >"$xd_work/out" 2>&1 &
+  app_pid=$!
+  window=$(visible_window "^$title\$")
+  [[ -n $window ]] || { echo "FAIL: $name did not open"; cat "$xd_work/out"; exit 1; }
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  width=$WIDTH height=$HEIGHT
+  settle
+  for _ in 1 2 3 4 5; do
+    measure "$name" tab xdotool key Tab
+  done
+  for _ in 1 2 3; do
+    measure "$name" job_end click IDC_FACTOR
+  done
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=
+}
+
+for round in $(seq "$rounds"); do
+  run_program mpdemo "MPIR and MPFR tests" "$mpdemo"
+  run_program bare_qt "Bare dialog" "$bare"
+  run_program gtk "GTK dialog" /usr/bin/python3 "$here/gtk_dialog.py" "$MPDEMO_DIALOG_TABLE"
+  echo "round $round of $rounds done" >&2
+done
+
+python3 - "$xd_work/results" <<'EOF'
+import statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    name, action, what, value = line.split()
+    rows.setdefault((action, what), {}).setdefault(name, []).append(float(value))
+names = ["mpdemo", "bare_qt", "gtk"]
+print(f"{'per':8} {'median of':14} " + " ".join(f"{n:>8}" for n in names))
+for (action, what), values in sorted(rows.items()):
+    print(f"{action:8} {what:14} " + " ".join(
+        f"{statistics.median(values[n]):8.0f}" if n in values else f"{'-':>8}" for n in names))
+EOF
