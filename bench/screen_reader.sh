@@ -4,8 +4,9 @@
 # dialog in GTK 3 (bench/gtk_dialog.py), taken in turn in each round, the
 # D-Bus messages on the accessibility bus, the program's CPU and Orca's, per
 # Tab and per job's end (a click on Factor, which in the two yardsticks sets
-# the three fields a job sets), and the time from Orca's echo of Tab to what
-# it says of the new focus. Prints a table of medians.
+# the three fields a job sets; mpdemo factors 15, a job of no time), and the
+# time from Orca's echo of Tab to what it says of the new focus. Prints a
+# table of medians.
 # Usage: dbus-run-session -- screen_reader.sh MPDEMO BARE_DIALOG [ROUNDS]
 # (MPDEMO_DIALOG_TABLE names the dialog table, as for the tests.)
 set -euo pipefail
@@ -87,6 +88,10 @@ run_program() {  # NAME TITLE COMMAND...
   for _ in 1 2 3 4 5; do
     measure "$name" tab xdotool key Tab
   done
+  # A job of no time (15) in mpdemo, so that its end costs what telling it costs.
+  click IDC_NUMBER
+  xdotool key ctrl+a
+  xdotool type 15
   for _ in 1 2 3; do
     measure "$name" job_end click IDC_FACTOR
   done
