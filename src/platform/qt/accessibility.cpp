@@ -584,7 +584,11 @@ void TellNoCaretOutsideTheFocus(QAccessibleEvent* event)
 void InstallDialogAccessibility()
 {
     QAccessible::installFactory(DialogAccessibleFactory);
-    g_toTheBridge = QAccessible::installUpdateHandler(TellNoCaretOutsideTheFocus);
+    // Once only: a second application of the process finds ours installed.
+    if (QAccessible::UpdateHandler before =
+            QAccessible::installUpdateHandler(TellNoCaretOutsideTheFocus);
+        before != TellNoCaretOutsideTheFocus)
+        g_toTheBridge = before;
 }
 
 // Qt's bridge writes its replies from a thread of its own. A bus delivers a
