@@ -18,7 +18,7 @@ NUMBER = "28156293808444714733245429"
 
 
 def read_table(path):
-    with open(path) as table:
+    with open(path, encoding="cp1252") as table:  # the template's code page
         rows = [line.rstrip("\n").split("\t") for line in table if not line.startswith("#")]
     # name id kind style x y cx cy left top width height tab-stop text
     return [{"name": r[0], "kind": r[2], "left": int(r[8]), "top": int(r[9]),

@@ -15,7 +15,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/lib/xvfb-dialog.sh"
 start_xvfb
 export XDG_RUNTIME_DIR=$xd_work/runtime
-dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR
 openbox >/dev/null 2>&1 &
 start_accessibility
 start_orca
@@ -78,12 +77,7 @@ measure() {  # PROGRAM ACTION COMMAND...
 run_program() {  # NAME TITLE COMMAND...
   local name=$1 title=$2
   shift 2
-  "$@" >"$xd_work/out" 2>&1 &
-  app_pid=$!
-  window=$(visible_window "^$title\$")
-  [[ -n $window ]] || { echo "FAIL: $name did not open"; cat "$xd_work/out"; exit 1; }
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  width=$WIDTH height=$HEIGHT
+  start_window "^$title\$" "$@"
   settle
   for _ in 1 2 3 4 5; do
     measure "$name" tab xdotool key Tab
@@ -97,7 +91,6 @@ run_program() {  # NAME TITLE COMMAND...
   done
   kill "$app_pid"
   wait "$app_pid" 2>/dev/null || true
-  app_pid=
 }
 
 for round in $(seq "$rounds"); do

@@ -9,11 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/xvfb-dialog.sh"
 start_xvfb
 export XDG_RUNTIME_DIR=$xd_work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-# The accessibility bus's launcher, started by the session bus, puts its
-# socket in the runtime folder it is given, else in the user's cache, where
-# every other session of the user would share it (and replace it).
-dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR
+keep_accessibility_bus_private
 # The accessibility bus is up before the target asks for it: Qt asks once, and
 # on a busy machine the bus's launcher can answer later than Qt waits.
 for _ in $(seq 600); do  # a guard against a hang, not a bound on the time

@@ -1,7 +1,8 @@
 # Driving the mpdemo dialog under a virtual X display; sourced by the
 # end-to-end tests and the screenshot tool. Needs Xvfb and xdotool, and weston
 # for a Wayland session.
-# After start_xvfb and start_dialog PATH: $window, $width, $height, $app_pid.
+# After start_xvfb and start_dialog PATH (or start_window TITLE COMMAND): $window,
+# $width, $height, $app_pid.
 
 xd_work=$(mktemp -d)
 xd_tests=$(dirname "${BASH_SOURCE[0]}")/..
@@ -12,10 +13,12 @@ window=
 width=
 height=
 
+# Each step whatever the one before did: a program that has ended already
+# leaves the display and the folder to go all the same.
 xd_cleanup() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
-  [[ -n $weston_pid ]] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  if [[ -n $app_pid ]]; then kill "$app_pid" 2>/dev/null || true; fi
+  if [[ -n $weston_pid ]]; then kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null || true; fi
+  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$xd_work"
 }
 trap xd_cleanup EXIT
@@ -49,11 +52,19 @@ start_weston() {  # [--xwayland]
   xwayland_display=$(grep -o 'xserver listening on display :[0-9]*' "$xd_work/weston.log" | grep -o ':[0-9]*$') || true
 }
 
+# Inside a D-Bus session of its own: the accessibility bus that the session
+# starts on first use puts its socket in the runtime folder it is given, else
+# in the user's cache, where every other session of the user would share it
+# (and replace it). It is given $XDG_RUNTIME_DIR, and the display.
+keep_accessibility_bus_private() {
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR
+}
+
 # For a test inside a D-Bus session of its own: turns accessibility on, as a
 # screen reader does, for client to drive the dialog (tests/atspi_dialog.py).
-# The session's accessibility bus puts its socket in $XDG_RUNTIME_DIR.
 start_accessibility() {
-  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  keep_accessibility_bus_private
   client enable
 }
 client() { /usr/bin/python3 "$xd_tests/atspi_dialog.py" "$@"; }
@@ -128,10 +139,16 @@ visible_window() {  # TITLE_PATTERN
 }
 
 start_dialog() {  # COMMAND...: mpdemo, or wine64 and mpdemo.exe
+  start_window '^MPIR and MPFR tests$' "$@"
+}
+
+start_window() {  # TITLE_PATTERN COMMAND...: a program whose window has that title
+  local title=$1
+  shift
   "$@" >"$xd_work/out" 2>&1 &
   app_pid=$!
-  window=$(visible_window '^MPIR and MPFR tests$')
-  [[ -n $window ]] || { echo "FAIL: the dialog did not open"; cat "$xd_work/out"; exit 1; }
+  window=$(visible_window "$title")
+  [[ -n $window ]] || { echo "FAIL: the window \"$title\" did not open"; cat "$xd_work/out"; exit 1; }
   eval "$(xdotool getwindowgeometry --shell "$window")"
   width=$WIDTH
   height=$HEIGHT
