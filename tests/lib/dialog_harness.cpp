@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <thread>
@@ -184,5 +186,13 @@ int main(int argc, char** argv)
     // Let factor workers of the tests finish before the process tears down.
     for (int wait = 0; RunningThreadCount() != 0 && wait < 6000; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The program ends without Qt's teardown. Under Wayland that teardown can
+    // hang (Qt's display waits for its event thread, which waits on a read),
+    // so there the suite ends as the program does; elsewhere Qt is torn down,
+    // for LeakSanitizer to see what the tests leave.
+    if (OnWayland()) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
     return result;
 }
