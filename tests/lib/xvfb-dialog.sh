@@ -26,6 +26,9 @@ trap xd_cleanup EXIT
 start_xvfb() {
   # -noreset: without it the server resets when its last client leaves (a
   # window manager that ends), and refuses whoever connects meanwhile.
+  # A display started before (one the test took away) left its number in the
+  # file, which the new server's shell truncates only once it runs.
+  rm -f "$xd_work/display"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$xd_work/display" 2>"$xd_work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do [[ -s $xd_work/display ]] && break; sleep 0.1; done
