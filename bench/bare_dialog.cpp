@@ -51,6 +51,9 @@ int main(int argc, char** argv)
     for (auto control = table.begin() + 1; control != table.end(); ++control) {
         QWidget* widget = WidgetFor(*control, &dialog);
         widget->setGeometry(control->left, control->top, control->width, control->height);
+        // A frame drawn around controls made before it, which would take their clicks.
+        if (control->kind == "group-box")
+            widget->lower();
         widgets[control->name] = widget;
     }
     auto setText = [&](const char* name, const char* text) {

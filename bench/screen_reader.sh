@@ -4,9 +4,10 @@
 # dialog in GTK 3 (bench/gtk_dialog.py), taken in turn in each round, the
 # D-Bus messages on the accessibility bus, the program's CPU and Orca's, per
 # Tab and per job's end (a click on Factor, which in the two yardsticks sets
-# the three fields a job sets; mpdemo factors 15, a job of no time), and the
-# time from Orca's echo of Tab to what it says of the new focus. Prints a
-# table of medians.
+# the three fields a job sets; mpdemo factors 15, a job of no time); and
+# Orca's time from its echo of Tab to the last of what it says of the new
+# focus, and from the click to mpdemo's notification. Prints a table of
+# medians.
 # Usage: dbus-run-session -- screen_reader.sh MPDEMO BARE_DIALOG [ROUNDS]
 # (MPDEMO_DIALOG_TABLE names the dialog table, as for the tests.)
 set -euo pipefail
@@ -45,22 +46,33 @@ said_since() {  # FROM
     tail -n +"$1"
 }
 said_count() { said_since 1 | wc -l; }
-# The time (ms) from Orca's echo of a Tab to its next words that are no echo.
+seconds() { awk -F: '{ print $1 * 3600 + $2 * 60 + $3 }' <<<"$1"; }
+# The time (ms) from Orca's echo of a Tab to the last of its words on the new
+# focus (a field is said in several utterances, its selection first).
 tab_to_words() {  # FROM
   said_since "$1" | awk -F'\t' '
     function s(t, p) { split(t, p, ":"); return p[1] * 3600 + p[2] * 60 + p[3] }
     $2 ~ /^tab ?$/ { tab = s($1); next }
-    tab { printf "%.0f\n", (s($1) - tab) * 1000; exit }'
+    tab { last = s($1) }
+    END { if (last) printf "%.0f\n", (last - tab) * 1000 }'
+}
+# The time (ms) from a press at PRESSED (seconds of the day) to Orca's
+# saying of the job's end (the yardsticks make no notification).
+press_to_notification() {  # FROM PRESSED
+  said_since "$1" | awk -F'\t' -v pressed="$2" '
+    function s(t, p) { split(t, p, ":"); return p[1] * 3600 + p[2] * 60 + p[3] }
+    $2 ~ /^notification / { printf "%.0f\n", (s($1) - pressed) * 1000; exit }'
 }
 
 # One action of one program: the bus's messages, its CPU and Orca's, and for
 # a Tab Orca's time to its words, in $xd_work/results.
 measure() {  # PROGRAM ACTION COMMAND...
-  local name=$1 action=$2 m0 c0 o0 from latency
+  local name=$1 action=$2 m0 c0 o0 from pressed latency
   shift 2
   settle
   m0=$(messages) c0=$(cpu_ms "$app_pid") o0=$(cpu_ms "$orca")
   from=$(( $(said_count) + 1 ))
+  pressed=$(seconds "$(date +%H:%M:%S.%N)")  # Orca's log has the time of day
   "$@"
   settle
   {
@@ -70,8 +82,10 @@ measure() {  # PROGRAM ACTION COMMAND...
   } >>"$xd_work/results"
   if [[ $action == tab ]]; then
     latency=$(tab_to_words "$from")
-    [[ -z $latency ]] || echo "$name $action orca_ms $latency" >>"$xd_work/results"
+  else
+    latency=$(press_to_notification "$from" "$pressed")
   fi
+  [[ -z $latency ]] || echo "$name $action orca_ms $latency" >>"$xd_work/results"
 }
 
 run_program() {  # NAME TITLE COMMAND...
