@@ -46,7 +46,7 @@ said_since() {  # FROM
     tail -n +"$1"
 }
 said_count() { said_since 1 | wc -l; }
-seconds() { awk -F: '{ print $1 * 3600 + $2 * 60 + $3 }' <<<"$1"; }
+seconds() { awk -F: '{ printf "%.6f\n", $1 * 3600 + $2 * 60 + $3 }' <<<"$1"; }
 # The time (ms) from Orca's echo of a Tab to the last of its words on the new
 # focus (a field is said in several utterances, its selection first).
 tab_to_words() {  # FROM
@@ -61,7 +61,7 @@ tab_to_words() {  # FROM
 press_to_notification() {  # FROM PRESSED
   said_since "$1" | awk -F'\t' -v pressed="$2" '
     function s(t, p) { split(t, p, ":"); return p[1] * 3600 + p[2] * 60 + p[3] }
-    $2 ~ /^notification / { printf "%.0f\n", (s($1) - pressed) * 1000; exit }'
+    $2 ~ /^notification / && s($1) >= pressed { printf "%.0f\n", (s($1) - pressed) * 1000; exit }'
 }
 
 # One action of one program: the bus's messages, its CPU and Orca's, and for
@@ -110,7 +110,11 @@ run_program() {  # NAME TITLE COMMAND...
 for round in $(seq "$rounds"); do
   run_program mpdemo "MPIR and MPFR tests" "$mpdemo"
   run_program bare_qt "Bare dialog" "$bare"
-  run_program gtk "GTK dialog" /usr/bin/python3 "$here/gtk_dialog.py" "$MPDEMO_DIALOG_TABLE"
+  # GTK's bridge gives a reader a connection of its own, off the bus that is
+  # counted here; without a runtime folder to put its socket in, it talks
+  # over the bus, as Qt's does.
+  run_program gtk "GTK dialog" env XDG_RUNTIME_DIR=/dev/null/none \
+    /usr/bin/python3 "$here/gtk_dialog.py" "$MPDEMO_DIALOG_TABLE"
   echo "round $round of $rounds done" >&2
 done
 
