@@ -40,39 +40,40 @@ settle() {
   done
 }
 
+# Lines that begin with a time of day, with that time in seconds.
+to_seconds() {
+  awk -F'\t' -v OFS='\t' '{ split($1, t, ":"); $1 = sprintf("%.6f", t[1] * 3600 + t[2] * 60 + t[3]); print }'
+}
 # What Orca said, from line FROM of its speech on, with each line's time.
 said_since() {  # FROM
   tr -d '\r' <"$orca_log" | sed -n "s/^\([0-9:.]*\) - SPEECH OUTPUT: '\(.*\)' *{.*}$/\1\t\2/p" |
-    tail -n +"$1"
+    tail -n +"$1" | to_seconds
 }
 said_count() { said_since 1 | wc -l; }
-seconds() { awk -F: '{ printf "%.6f\n", $1 * 3600 + $2 * 60 + $3 }' <<<"$1"; }
 # The time (ms) from Orca's echo of a Tab to the last of its words on the new
 # focus (a field is said in several utterances, its selection first).
 tab_to_words() {  # FROM
   said_since "$1" | awk -F'\t' '
-    function s(t, p) { split(t, p, ":"); return p[1] * 3600 + p[2] * 60 + p[3] }
-    $2 ~ /^tab ?$/ { tab = s($1); next }
-    tab { last = s($1) }
+    $2 ~ /^tab ?$/ { tab = $1; next }
+    tab { last = $1 }
     END { if (last) printf "%.0f\n", (last - tab) * 1000 }'
 }
 # The time (ms) from a press at PRESSED (seconds of the day) to Orca's
 # saying of the job's end (the yardsticks make no notification).
 press_to_notification() {  # FROM PRESSED
   said_since "$1" | awk -F'\t' -v pressed="$2" '
-    function s(t, p) { split(t, p, ":"); return p[1] * 3600 + p[2] * 60 + p[3] }
-    $2 ~ /^notification / && s($1) >= pressed { printf "%.0f\n", (s($1) - pressed) * 1000; exit }'
+    $2 ~ /^notification / && $1 >= pressed { printf "%.0f\n", ($1 - pressed) * 1000; exit }'
 }
 
-# One action of one program: the bus's messages, its CPU and Orca's, and for
-# a Tab Orca's time to its words, in $xd_work/results.
+# One action of one program: the bus's messages, its CPU and Orca's, and
+# Orca's time to its words, in $xd_work/results.
 measure() {  # PROGRAM ACTION COMMAND...
   local name=$1 action=$2 m0 c0 o0 from pressed latency
   shift 2
   settle
   m0=$(messages) c0=$(cpu_ms "$app_pid") o0=$(cpu_ms "$orca")
   from=$(( $(said_count) + 1 ))
-  pressed=$(seconds "$(date +%H:%M:%S.%N)")  # Orca's log has the time of day
+  pressed=$(date +%H:%M:%S.%N | to_seconds)  # Orca's log has the time of day
   "$@"
   settle
   {
