@@ -46,8 +46,7 @@ to_seconds() {
 }
 # What Orca said, from line FROM of its speech on, with each line's time.
 said_since() {  # FROM
-  tr -d '\r' <"$orca_log" | sed -n "s/^\([0-9:.]*\) - SPEECH OUTPUT: '\(.*\)' *{.*}$/\1\t\2/p" |
-    tail -n +"$1" | to_seconds
+  orca_said | tail -n +"$1" | to_seconds
 }
 said_count() { said_since 1 | wc -l; }
 # The time (ms) from Orca's echo of a Tab to the last of its words on the new

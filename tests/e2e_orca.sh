@@ -41,9 +41,8 @@ declare -A columns=([43]=1 [48]=2)
 column=${columns[${orca_version%%.*}]:-}
 [[ -n $column ]] || fail "Orca $orca_version: the table has words for Orca ${!columns[*]} alone"
 start_orca
-log=$orca_log
 
-spoken() { tr -d '\r' <"$log" | sed -n "s/^.* - SPEECH OUTPUT: '\(.*\)' *{.*}$/\1/p"; }
+spoken() { orca_said | cut -f 2-; }
 heard=0  # how many of Orca's lines the steps so far have used
 maybe=()  # the lines Orca may say before the next one it must
 

@@ -103,6 +103,10 @@ EOF
   exit 1
 }
 
+# What Orca has said so far, an utterance a line: the time it logged, a tab,
+# the words.
+orca_said() { tr -d '\r' <"$orca_log" | sed -n "s/^\(.*\) - SPEECH OUTPUT: '\(.*\)' *{.*}$/\1\t\2/p"; }
+
 # The end-to-end scenario (tests/data/scenario.txt) through the AT-SPI
 # client: START (a command) starts the program in the background and sets
 # $app_pid, once per run; each run ends with the exit code it names, and
