@@ -16,7 +16,7 @@ out=$(realpath -m "${1:-$mpdemo_cache/arm64}")
 # What the build, its tests and the programs load at run time; the C++
 # library is the cross compiler's.
 cross_gcc=$(aarch64-linux-gnu-g++ -dumpversion | cut -d. -f1)
-packages=(libc6-dev "libstdc++-$cross_gcc-dev" libgmp-dev libmpfr-dev qt6-base-dev qt6-qpa-plugins qt6-wayland
+packages=(libc6-dev "libstdc++-$cross_gcc-dev" libgmp-dev libmpfr-dev qt6-base-dev libwayland-dev qt6-qpa-plugins qt6-wayland
           libgtest-dev nlohmann-json3-dev fonts-liberation)
 
 # Unpacked as dpkg would lay them out on a merged-/usr system; links that

@@ -8,6 +8,7 @@ packages=(
   ccache                              # the test command's builds, shared by every clone of the machine
   libgmp-dev libmpfr-dev              # the two libraries on show
   qt6-base-dev                        # the dialog's window system on Linux
+  libwayland-dev                      # asks a Wayland compositor whether it draws the frame
   llvm clang                          # llvm-rc compiles the resource script, through clang's preprocessor
   libclang-rt-dev                     # clang's libFuzzer and sanitizer runtimes, for the fuzz target
   fonts-liberation                    # metric-compatible Arial for the dialog font

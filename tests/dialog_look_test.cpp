@@ -254,8 +254,8 @@ TEST(Dialog, WindowHasTheProgramIconAndOnlyACloseBox)
         for (int size : {16, 32, 48})
             EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
         Qt::WindowFlags flags = window->windowFlags();
-        if (OnWayland()) {
-            // Qt's frame there would offer minimise and maximise: the dialog draws its own.
+        if (qtbackend::DrawsOwnCaption()) {
+            // Qt's fallback frame would offer minimise and maximise: the dialog draws its own.
             EXPECT_TRUE(flags & Qt::FramelessWindowHint);
             EXPECT_NE(qtbackend::CaptionOf(dialog), nullptr);
         } else {
@@ -285,14 +285,11 @@ TEST(Dialog, TimeTextKeepsItsPointUnderTheUsersLocale)
     });
 }
 
-// On Wayland the close box is on the dialog's own title bar. A compositor may
-// maximise the dialog or make it full screen whatever its size hints say, and
-// ends a client whose window then keeps another size: the dialog takes the
-// size it is given, and keeps working.
-TEST(Dialog, OnWaylandTheCaptionClosesAndAnyCompositorSizeIsTaken)
+// Where the dialog draws its own title bar, its close box closes it.
+TEST(Dialog, OnWaylandItsOwnCaptionClosesIt)
 {
-    if (!OnWayland())
-        GTEST_SKIP() << "runs under a Wayland compositor";
+    if (!qtbackend::DrawsOwnCaption())
+        GTEST_SKIP() << "the window system draws the title bar here";
     EXPECT_EQ(RunDialog([](HWND dialog) {
                   QWidget* caption = qtbackend::CaptionOf(dialog);
                   ASSERT_TRUE(QTest::qWaitForWindowExposed(caption->window(), kHangGuardMs));
@@ -301,7 +298,15 @@ TEST(Dialog, OnWaylandTheCaptionClosesAndAnyCompositorSizeIsTaken)
                                     QPoint(caption->width() - side / 2, side / 2));
               }),
               IDOK);
+}
 
+// weston maximises a window or makes it full screen whatever its size hints
+// say, and ends a client whose window then keeps another size: the dialog
+// takes the size it is given, keeps working, and its own size once back.
+TEST(Dialog, OnWaylandTakesTheSizesACompositorForces)
+{
+    if (!qtbackend::CompositorForcesItsSizes())
+        GTEST_SKIP() << "the compositor here keeps to a window's size hints";
     RunDialog([](HWND dialog) {
         QWidget* window = qtbackend::WidgetOf(dialog);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));
@@ -314,7 +319,9 @@ TEST(Dialog, OnWaylandTheCaptionClosesAndAnyCompositorSizeIsTaken)
             (window->*show)();
             ASSERT_TRUE(
                 QTest::qWaitFor([&] { return window->width() == screenWidth; }, kHangGuardMs));
-            EXPECT_EQ(qtbackend::CaptionOf(dialog)->width(), screenWidth);
+            if (QWidget* caption = qtbackend::CaptionOf(dialog)) {
+                EXPECT_EQ(caption->width(), screenWidth);
+            }
             Click(dialog, IDC_FACTOR);
             ASSERT_TRUE(WaitForStatusReady(dialog));
             EXPECT_EQ(Text(dialog, IDC_FACTOR_FOUND), "5828330850547");
@@ -324,13 +331,13 @@ TEST(Dialog, OnWaylandTheCaptionClosesAndAnyCompositorSizeIsTaken)
     });
 }
 
-// Under Wayland a box draws its own title bar, as the dialog does: a close
-// box only, which dismisses it; Qt's frame would offer minimise too, and a
-// minimised box outlives the dialog with nothing on screen.
-TEST(Dialog, OnWaylandABoxOffersItsCloseBoxOnly)
+// Where the dialog draws its own title bar, a box draws one too: a close box
+// only, which dismisses it; Qt's fallback frame would offer minimise too, and
+// a minimised box outlives the dialog with nothing on screen.
+TEST(Dialog, OnWaylandABoxWithItsOwnCaptionOffersItsCloseBoxOnly)
 {
-    if (!OnWayland())
-        GTEST_SKIP() << "runs under a Wayland compositor";
+    if (!qtbackend::DrawsOwnCaption())
+        GTEST_SKIP() << "the window system draws the title bar here";
     RunDialog([](HWND dialog) {
         SetNumber(dialog, std::string(128, '1'));
         bool closedByItsCaption = false;

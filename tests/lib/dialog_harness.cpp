@@ -158,7 +158,7 @@ int CaptionHeight(HWND dialog)
 
 void ExpectTheDialogKeepsItsSize(QWidget* window)
 {
-    if (OnWayland()) {
+    if (qtbackend::CompositorForcesItsSizes()) {
         EXPECT_EQ(window->minimumSize(), window->size());
         EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     } else {

@@ -56,6 +56,6 @@ bool WaitUntilActive(QWidget* window);
 bool OnWayland();
 // Where the dialog draws its own title bar (Wayland), its controls lie below it.
 int CaptionHeight(HWND dialog);
-// The dialog keeps its size. On Wayland, where a compositor may maximise or
-// resize it anyway, it keeps only its minimum, its size at start.
+// The dialog asks for one size, its least and greatest the same; where the
+// compositor forces its own sizes, it asks for the least only.
 void ExpectTheDialogKeepsItsSize(QWidget* window);

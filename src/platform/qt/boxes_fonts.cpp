@@ -24,7 +24,7 @@ void ShowBox(const QString& text, const QString& caption, UINT type, std::functi
     auto* box = new QMessageBox(icon, caption, text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    if (qtbackend::OnWayland())
+    if (qtbackend::DrawsOwnCaption())
         qtbackend::GiveBoxOwnCaption(box);
     QObject::connect(box, &QMessageBox::finished, std::move(done));
     box->show();

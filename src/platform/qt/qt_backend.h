@@ -31,8 +31,15 @@ QIcon ProgramIcon();
 
 QWidget* WidgetOf(HWND window);
 
-// The title bar a dialog or a box draws itself where the platform leaves the
-// frame to it (Wayland), or null.
+// Whether the program draws its windows' title bars itself: under Wayland,
+// where neither the compositor nor a decoration of Qt's for the desktop does.
+bool DrawsOwnCaption();
+// Whether the Wayland compositor maximises a window or makes it full screen
+// whatever size the window asks for, and ends a client whose window then keeps
+// another (weston): there the dialog asks for its size as the least only.
+bool CompositorForcesItsSizes();
+
+// The title bar a dialog or a box draws itself where DrawsOwnCaption(), or null.
 QWidget* CaptionOf(HWND dialog);
 QWidget* CaptionOf(QWidget* window);
 

@@ -4,6 +4,7 @@
 
 #include "platform/common/handle_registry.h"
 #include "platform/common/res_file.h"
+#include "platform/qt/qt_backend.h"
 #include "platform/win32.h"
 
 #include <QEventLoop>
@@ -31,9 +32,9 @@ extern HandleRegistry<WindowEntry>& g_windows;
 QWidget* WidgetFor(HWND window);
 
 bool OnGuiThread();
-// Wayland leaves a window's frame to the client where the compositor draws
-// none (weston, GNOME), and its place to the compositor.
+// Wayland leaves a window's place to the compositor.
 bool OnWayland();
+
 // A window call made off the GUI thread would touch widgets unguarded:
 // says so on stderr and returns true.
 bool RefuseOffGuiThread(const char* call);
@@ -122,8 +123,8 @@ private:
     bool closePressed_ = false;
 };
 
-// Where Wayland leaves the frame to the client, a message box draws its own
-// title bar as the dialog does: Qt's would offer minimise and maximise, and a
+// Where the program draws its own title bars, a message box draws one as the
+// dialog does: Qt's fallback frame would offer minimise and maximise, and a
 // minimised box can be left with nothing of the program on screen.
 void GiveBoxOwnCaption(QWidget* box);
 

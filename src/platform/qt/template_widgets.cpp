@@ -195,19 +195,27 @@ void NameByEnclosingGroup(const DialogWindow& window, QWidget* edit)
         }
 }
 
+// The dialog asks for one size, as its template's frame does on Windows;
+// where the compositor would end it for keeping that size against its own,
+// it asks for that size as the least, and takes what it is given.
+void KeepTheSize(DialogWindow& window, QSize size)
+{
+    if (CompositorForcesItsSizes()) {
+        window.setMinimumSize(size);
+        window.resize(size);
+    } else {
+        window.setFixedSize(size);
+    }
+}
+
 // Gives the dialog its own title bar above the client area, and returns the
-// bar's height. No compositor has to honour a fixed size, and one that
-// maximises or resizes the window anyway ends a client that keeps another:
-// the dialog keeps only a minimum size.
+// bar's height.
 int AddOwnCaption(DialogWindow& window, QSize client)
 {
     // Without the title hints, which make Qt keep its own frame.
     window.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     window.resize(client);
-    int captionHeight = (new CaptionBar(&window))->height();
-    window.setMinimumSize(client + QSize(0, captionHeight));
-    window.resize(window.minimumSize());
-    return captionHeight;
+    return (new CaptionBar(&window))->height();
 }
 
 }  // namespace
@@ -290,11 +298,9 @@ void BuildDialog(DialogWindow& window, const DialogTemplate& dialog)
     window.setFont(font);
     DialogUnits units = UnitsOf(font);
     QSize client(units.X(dialog.cx), units.Y(dialog.cy));
-    int top = 0;  // where the client area starts
-    if (OnWayland())
-        top = AddOwnCaption(window, client);
-    else
-        window.setFixedSize(client);
+    // Where the client area starts.
+    int top = DrawsOwnCaption() ? AddOwnCaption(window, client) : 0;
+    KeepTheSize(window, client + QSize(0, top));
     QString labelBefore;  // the text of the control before, if it is a static label
     std::vector<QWidget*> unlabelledEdits;  // named once every group box exists
     for (const DialogItemTemplate& item : dialog.items) {
