@@ -19,8 +19,11 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +32,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -139,43 +143,146 @@ TEST(Dialog, GroupBoxTitlesSitOnTheirFrameLines)
     });
 }
 
+// Every field, button and group box shows each of its four lines, standing
+// out from the window (lighter or darker) at every device pixel that a
+// logical pixel of the line covers.
+void ExpectEveryFrameLine(HWND dialog)
+{
+    QWidget* window = qtbackend::WidgetOf(dialog);
+    QImage image = window->grab().toImage();
+    double scale = image.devicePixelRatio();
+    int background = window->palette().color(QPalette::Window).lightness();
+    // Does a device pixel that the logical line at `edge` covers stand out
+    // from the dialog, at `along` on the line?
+    auto lineAt = [&](Qt::Orientation line, int edge, int along) {
+        int at = static_cast<int>(along * scale);
+        for (int pixel = static_cast<int>(edge * scale); pixel < (edge + 1) * scale; ++pixel) {
+            QColor colour =
+                line == Qt::Horizontal ? image.pixelColor(at, pixel) : image.pixelColor(pixel, at);
+            if (std::abs(colour.lightness() - background) >= qtbackend::kLeastFrameContrast)
+                return true;
+        }
+        return false;
+    };
+    for (int id : {IDC_MPFR_VERSION, IDC_MPIR_VERSION, IDC_GMP_VERSION, IDC_NUMBER,
+                   IDC_FACTOR_FOUND, IDC_PI_DIGITS, IDC_TIME, IDC_STATUS, IDC_EXIT, IDC_FACTOR,
+                   IDC_CALCULATE, IDC_RHO_GROUP, IDC_PI_GROUP}) {
+        QRect frame = Widget(dialog, id)->geometry();
+        bool group = id == IDC_RHO_GROUP || id == IDC_PI_GROUP;
+        int top = group ? frame.top() + 10 : frame.top();  // a group's line runs mid-title
+        int topAlong = group ? frame.right() - 10 : frame.center().x();  // right of the title
+        SCOPED_TRACE(testing::Message() << "control " << id << " at scale " << scale);
+        EXPECT_TRUE(lineAt(Qt::Horizontal, top, topAlong)) << "top";
+        EXPECT_TRUE(lineAt(Qt::Horizontal, frame.bottom(), frame.center().x())) << "bottom";
+        EXPECT_TRUE(lineAt(Qt::Vertical, frame.left(), frame.center().y())) << "left";
+        EXPECT_TRUE(lineAt(Qt::Vertical, frame.right(), frame.center().y())) << "right";
+    }
+}
+
 // Under a fractional scale factor a logical pixel covers one or two device
 // pixels, and a line drawn across a pixel boundary, or under a child or a
 // sibling, is lost. CTest runs this at 1.25, 1.5 and 2 as well.
 TEST(Dialog, EveryFrameLineIsDrawnAtTheScreensScale)
 {
     RunDialog([](HWND dialog) {
-        QWidget* window = qtbackend::WidgetOf(dialog);
-        QImage image = window->grab().toImage();
-        double scale = image.devicePixelRatio();
+        double scale = qtbackend::WidgetOf(dialog)->grab().devicePixelRatio();
         ASSERT_EQ(scale, qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
-        int background = window->palette().color(QPalette::Window).lightness();
-        // Is a device pixel that the logical line at `edge` covers darker than
-        // the dialog, at `along` on the line?
-        auto lineAt = [&](Qt::Orientation line, int edge, int along) {
-            int at = static_cast<int>(along * scale);
-            for (int pixel = static_cast<int>(edge * scale); pixel < (edge + 1) * scale; ++pixel) {
-                QColor colour = line == Qt::Horizontal ? image.pixelColor(at, pixel)
-                                                       : image.pixelColor(pixel, at);
-                if (colour.lightness() < background - 24)
-                    return true;
-            }
-            return false;
-        };
-        for (int id : {IDC_MPFR_VERSION, IDC_MPIR_VERSION, IDC_GMP_VERSION, IDC_NUMBER,
-                       IDC_FACTOR_FOUND, IDC_PI_DIGITS, IDC_TIME, IDC_STATUS, IDC_EXIT, IDC_FACTOR,
-                       IDC_CALCULATE, IDC_RHO_GROUP, IDC_PI_GROUP}) {
-            QRect frame = Widget(dialog, id)->geometry();
-            bool group = id == IDC_RHO_GROUP || id == IDC_PI_GROUP;
-            int top = group ? frame.top() + 10 : frame.top();  // a group's line runs mid-title
-            int topAlong = group ? frame.right() - 10 : frame.center().x();  // right of the title
-            SCOPED_TRACE(testing::Message() << "control " << id << " at scale " << scale);
-            EXPECT_TRUE(lineAt(Qt::Horizontal, top, topAlong)) << "top";
-            EXPECT_TRUE(lineAt(Qt::Horizontal, frame.bottom(), frame.center().x())) << "bottom";
-            EXPECT_TRUE(lineAt(Qt::Vertical, frame.left(), frame.center().y())) << "left";
-            EXPECT_TRUE(lineAt(Qt::Vertical, frame.right(), frame.center().y())) << "right";
-        }
+        ExpectEveryFrameLine(dialog);
     });
+}
+
+// Breeze draws a field lower than its frame and a line of text flat, as
+// loose text, and the template's fields are that low: this style does the
+// same over Fusion.
+class FlattensLowFields : public QProxyStyle {
+public:
+    FlattensLowFields() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        int frameWidth = pixelMetric(PM_DefaultFrameWidth, option, widget);
+        if (element == PE_FrameLineEdit &&
+            option->rect.height() < 2 * frameWidth + option->fontMetrics.height())
+            return painter->fillRect(option->rect, option->palette.color(QPalette::Base));
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        return metric == PM_DefaultFrameWidth && qobject_cast<const QLineEdit*>(widget)
+                   ? 6  // Breeze's
+                   : QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// Under a style and palette as a desktop sets them, the application's until
+// the end of the scope.
+class StyleAndPalette {
+public:
+    StyleAndPalette(QStyle* style, const QPalette* palette)
+        : styleName_(QApplication::style()->name()), palette_(QApplication::palette())
+    {
+        qtbackend::InstallFrameLineStyle(style);
+        if (palette)
+            QApplication::setPalette(*palette);
+    }
+    ~StyleAndPalette()
+    {
+        qtbackend::InstallFrameLineStyle(QStyleFactory::create(styleName_));
+        QApplication::setPalette(palette_);
+    }
+
+private:
+    QString styleName_;
+    QPalette palette_;
+};
+
+QPalette GnomesPalette()
+{
+    // As Qt 6.8's GTK theme gives it in GNOME, measured on Debian 13: the
+    // frames' colour (Mid) white on a near-white window.
+    QPalette palette = QApplication::style()->standardPalette();
+    palette.setColor(QPalette::Window, QColor(250, 249, 248));
+    palette.setColor(QPalette::Mid, QColor(255, 255, 255));
+    return palette;
+}
+
+// Outlines under every style and palette that the desktops set: Qt's plain
+// style, GNOME's palette, a style that flattens low fields, light and dark.
+TEST(Dialog, EveryFrameStandsOutUnderEachStyleAndPalette)
+{
+    const QPalette gnome = GnomesPalette();
+    // Qt derives a whole palette from a window colour: Breeze Dark's here.
+    const QPalette dark(QColor(49, 54, 59));
+    const struct {
+        const char* name;
+        std::function<QStyle*()> style;
+        const QPalette* palette;  // null: the style's own
+    } rows[] = {
+        {"Fusion", [] { return QStyleFactory::create("Fusion"); }, nullptr},
+        {"Fusion, GNOME's palette", [] { return QStyleFactory::create("Fusion"); }, &gnome},
+        {"Fusion, dark", [] { return QStyleFactory::create("Fusion"); }, &dark},
+        {"flattening low fields", [] { return new FlattensLowFields; }, nullptr},
+        {"flattening low fields, dark", [] { return new FlattensLowFields; }, &dark},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StyleAndPalette setting(row.style(), row.palette);
+        RunDialog([](HWND dialog) { ExpectEveryFrameLine(dialog); });
+    }
+}
+
+// Breeze itself, where this Qt has it (Debian 13's kde-style-breeze).
+TEST(Dialog, EveryFrameStandsOutUnderBreeze)
+{
+    if (!QStyleFactory::keys().contains("Breeze", Qt::CaseInsensitive))
+        GTEST_SKIP() << "this Qt has no Breeze style (kde-style-breeze is not installed)";
+    const QPalette dark(QColor(49, 54, 59));
+    for (const QPalette* palette : {static_cast<const QPalette*>(nullptr), &dark}) {
+        SCOPED_TRACE(palette ? "dark" : "light");
+        StyleAndPalette setting(QStyleFactory::create("Breeze"), palette);
+        RunDialog([](HWND dialog) { ExpectEveryFrameLine(dialog); });
+    }
 }
 
 // How many pixels of two pictures of the dialog differ, leaving out the

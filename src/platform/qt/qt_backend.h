@@ -8,6 +8,7 @@
 
 class QApplication;
 class QIcon;
+class QStyle;
 class QWidget;
 
 namespace qtbackend {
@@ -30,6 +31,15 @@ void DeliverTheReadersReplies();
 QIcon ProgramIcon();
 
 QWidget* WidgetOf(HWND window);
+
+// How many levels of lightness (of 255) a line must be from the window's
+// colour to show on a common screen.
+constexpr int kLeastFrameContrast = 12;
+
+// Makes the application's style (by default, a new one of the style in use)
+// draw plain frames with the program's lines, and keep every field's frame;
+// takes the style.
+void InstallFrameLineStyle(QStyle* style = nullptr);
 
 // Whether the program draws its windows' title bars itself: under Wayland,
 // where neither the compositor nor a decoration of Qt's for the desktop does.

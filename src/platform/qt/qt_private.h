@@ -84,8 +84,8 @@ private:
 // device pixel of its own.
 void FillFrame(QPainter& painter, const QRect& frame, const QColor& colour, int gapLeft,
                int gapRight);
-// Makes the application's style draw plain frames with FillFrame.
-void InstallFrameLineStyle();
+// The colour of the frames the program draws, which stands out from the window.
+QColor FrameColour(const QPalette& palette);
 
 // A group box (BS_GROUPBOX) drawn as Windows draws one.
 class GroupBox : public QWidget {

@@ -11,10 +11,12 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOption>
 #include <QValidator>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace qtbackend {
 
@@ -231,29 +233,80 @@ void FillFrame(QPainter& painter, const QRect& frame, const QColor& colour, int 
     painter.fillRect(QRect(frame.right(), top, 1, frame.height()), colour);
 }
 
+// Qt's own palette draws the frames in its Mid colour; GTK's, as Qt takes it
+// in GNOME, makes Mid white on a near-white window, where a line would not
+// show (5 levels of lightness apart, against 55 in Qt's light palette and 18
+// in a dark one). Closer to the window than kLeastFrameContrast, the frame is
+// the window's colour a quarter of the way to its text's instead.
+constexpr float kFrameTowardsText = 0.25f;
+
+QColor FrameColour(const QPalette& palette)
+{
+    QColor window = palette.color(QPalette::Window), mid = palette.color(QPalette::Mid);
+    if (std::abs(mid.lightness() - window.lightness()) >= kLeastFrameContrast)
+        return mid;
+    QColor text = palette.color(QPalette::WindowText);
+    auto towardsText = [&](float from, float to) { return from + (to - from) * kFrameTowardsText; };
+    return QColor::fromRgbF(towardsText(window.redF(), text.redF()),
+                            towardsText(window.greenF(), text.greenF()),
+                            towardsText(window.blueF(), text.blueF()));
+}
+
 namespace {
 
+void FillWholeFrame(QPainter& painter, const QRect& frame, const QColor& colour)
+{
+    FillFrame(painter, frame, colour, frame.left(), frame.left());
+}
+
+// A style draws a field's frame only where the field has room for it around
+// a line of text (Breeze draws a lower field flat, as loose text); the
+// template's fields are lower than that under some styles.
+bool StyleWouldFlatten(const QStyleOption* option)
+{
+    auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+    return frame && frame->lineWidth > 0 &&
+           option->rect.height() < 2 * frame->lineWidth + option->fontMetrics.height();
+}
+
 // The application's style, with plain frames (a multiline edit's) filled
-// rather than stroked, in the colour of the group boxes' lines.
+// rather than stroked, in the colour of the group boxes' lines, and a frame
+// kept on every field that has one.
 class FrameLineStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
     {
-        if (element != PE_Frame)
-            return QProxyStyle::drawPrimitive(element, option, painter, widget);
-        QRect frame = option->rect;
-        FillFrame(*painter, frame, option->palette.color(QPalette::Mid), frame.left(),
-                  frame.left());
+        if (element == PE_Frame) {
+            FillWholeFrame(*painter, option->rect, FrameColour(option->palette));
+        } else if (element == PE_FrameLineEdit && StyleWouldFlatten(option)) {
+            painter->fillRect(option->rect, option->palette.color(QPalette::Base));
+            FillWholeFrame(*painter, option->rect, FrameColour(option->palette));
+        } else {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+        }
+    }
+
+    // Some styles (Breeze) draw a scroll area's frame themselves, not as a
+    // plain frame: the digits box keeps the plain one.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        if (element == CE_ShapedFrame && frame && frame->frameShape == QFrame::StyledPanel)
+            drawPrimitive(PE_Frame, option, painter, widget);
+        else
+            QProxyStyle::drawControl(element, option, painter, widget);
     }
 };
 
 }  // namespace
 
-void InstallFrameLineStyle()
+void InstallFrameLineStyle(QStyle* style)
 {
-    QApplication::setStyle(new FrameLineStyle(QApplication::style()->name()));
+    QApplication::setStyle(
+        new FrameLineStyle(style ? style : QStyleFactory::create(QApplication::style()->name())));
 }
 
 GroupBox::GroupBox(const QString& title, QWidget* parent) : QWidget(parent), title_(title)
@@ -283,7 +336,7 @@ void GroupBox::paintEvent(QPaintEvent*)
     QRect frame(0, FrameTop(), width(), height() - FrameTop());
     int titleWidth = title_.isEmpty() ? 0 : metrics.horizontalAdvance(title_);
     int gapLeft = titleWidth ? 6 : 0, gapRight = titleWidth ? 8 + titleWidth : 0;
-    FillFrame(painter, frame, palette().color(QPalette::Mid), gapLeft, gapRight);
+    FillFrame(painter, frame, FrameColour(palette()), gapLeft, gapRight);
     if (title_.isEmpty())
         return;
     painter.setPen(palette().color(QPalette::WindowText));
