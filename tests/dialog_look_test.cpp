@@ -143,10 +143,17 @@ TEST(Dialog, GroupBoxTitlesSitOnTheirFrameLines)
     });
 }
 
-// Every field, button and group box shows each of its four lines, standing
-// out from the window (lighter or darker) at every device pixel that a
-// logical pixel of the line covers.
-void ExpectEveryFrameLine(HWND dialog)
+// The fields, the digits box and the group boxes; the buttons too, where a
+// style draws them square to their edges.
+constexpr int kFramed[] = {IDC_MPFR_VERSION, IDC_MPIR_VERSION, IDC_GMP_VERSION, IDC_NUMBER,
+                           IDC_FACTOR_FOUND, IDC_PI_DIGITS,    IDC_TIME,        IDC_STATUS,
+                           IDC_RHO_GROUP,    IDC_PI_GROUP};
+constexpr int kButtons[] = {IDC_EXIT, IDC_FACTOR, IDC_CALCULATE};
+
+// Each control shows each of its four lines, standing out from the window
+// (lighter or darker) at every device pixel that a logical pixel of the line
+// covers.
+void ExpectEveryFrameLine(HWND dialog, std::vector<int> ids)
 {
     QWidget* window = qtbackend::WidgetOf(dialog);
     QImage image = window->grab().toImage();
@@ -164,9 +171,7 @@ void ExpectEveryFrameLine(HWND dialog)
         }
         return false;
     };
-    for (int id : {IDC_MPFR_VERSION, IDC_MPIR_VERSION, IDC_GMP_VERSION, IDC_NUMBER,
-                   IDC_FACTOR_FOUND, IDC_PI_DIGITS, IDC_TIME, IDC_STATUS, IDC_EXIT, IDC_FACTOR,
-                   IDC_CALCULATE, IDC_RHO_GROUP, IDC_PI_GROUP}) {
+    for (int id : ids) {
         QRect frame = Widget(dialog, id)->geometry();
         bool group = id == IDC_RHO_GROUP || id == IDC_PI_GROUP;
         int top = group ? frame.top() + 10 : frame.top();  // a group's line runs mid-title
@@ -187,7 +192,9 @@ TEST(Dialog, EveryFrameLineIsDrawnAtTheScreensScale)
     RunDialog([](HWND dialog) {
         double scale = qtbackend::WidgetOf(dialog)->grab().devicePixelRatio();
         ASSERT_EQ(scale, qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
-        ExpectEveryFrameLine(dialog);
+        std::vector<int> ids(std::begin(kFramed), std::end(kFramed));
+        ids.insert(ids.end(), std::begin(kButtons), std::end(kButtons));
+        ExpectEveryFrameLine(dialog, ids);
     });
 }
 
@@ -237,13 +244,15 @@ private:
     QPalette palette_;
 };
 
-QPalette GnomesPalette()
+// As Qt 6.8's GTK theme gives it in GNOME, measured on Debian 13: the frames'
+// colour (Mid) barely off the window's, light (Adwaita) and dark
+// (Adwaita:dark).
+QPalette GnomesPalette(QColor window, QColor mid, QColor text)
 {
-    // As Qt 6.8's GTK theme gives it in GNOME, measured on Debian 13: the
-    // frames' colour (Mid) white on a near-white window.
     QPalette palette = QApplication::style()->standardPalette();
-    palette.setColor(QPalette::Window, QColor(250, 249, 248));
-    palette.setColor(QPalette::Mid, QColor(255, 255, 255));
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::Mid, mid);
+    palette.setColor(QPalette::WindowText, text);
     return palette;
 }
 
@@ -251,7 +260,8 @@ QPalette GnomesPalette()
 // style, GNOME's palette, a style that flattens low fields, light and dark.
 TEST(Dialog, EveryFrameStandsOutUnderEachStyleAndPalette)
 {
-    const QPalette gnome = GnomesPalette();
+    const QPalette gnome = GnomesPalette({250, 249, 248}, {255, 255, 255}, {0, 0, 0});
+    const QPalette gnomeDark = GnomesPalette({50, 50, 50}, {56, 56, 56}, {255, 255, 255});
     // Qt derives a whole palette from a window colour: Breeze Dark's here.
     const QPalette dark(QColor(49, 54, 59));
     const struct {
@@ -261,6 +271,8 @@ TEST(Dialog, EveryFrameStandsOutUnderEachStyleAndPalette)
     } rows[] = {
         {"Fusion", [] { return QStyleFactory::create("Fusion"); }, nullptr},
         {"Fusion, GNOME's palette", [] { return QStyleFactory::create("Fusion"); }, &gnome},
+        {"Fusion, GNOME's dark palette", [] { return QStyleFactory::create("Fusion"); },
+         &gnomeDark},
         {"Fusion, dark", [] { return QStyleFactory::create("Fusion"); }, &dark},
         {"flattening low fields", [] { return new FlattensLowFields; }, nullptr},
         {"flattening low fields, dark", [] { return new FlattensLowFields; }, &dark},
@@ -268,11 +280,14 @@ TEST(Dialog, EveryFrameStandsOutUnderEachStyleAndPalette)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         StyleAndPalette setting(row.style(), row.palette);
-        RunDialog([](HWND dialog) { ExpectEveryFrameLine(dialog); });
+        RunDialog([](HWND dialog) {
+            ExpectEveryFrameLine(dialog, {std::begin(kFramed), std::end(kFramed)});
+        });
     }
 }
 
-// Breeze itself, where this Qt has it (Debian 13's kde-style-breeze).
+// Breeze itself, where this Qt has it (Debian 13's kde-style-breeze); its
+// buttons are rounded, inside their edges, as in any program.
 TEST(Dialog, EveryFrameStandsOutUnderBreeze)
 {
     if (!QStyleFactory::keys().contains("Breeze", Qt::CaseInsensitive))
@@ -281,7 +296,9 @@ TEST(Dialog, EveryFrameStandsOutUnderBreeze)
     for (const QPalette* palette : {static_cast<const QPalette*>(nullptr), &dark}) {
         SCOPED_TRACE(palette ? "dark" : "light");
         StyleAndPalette setting(QStyleFactory::create("Breeze"), palette);
-        RunDialog([](HWND dialog) { ExpectEveryFrameLine(dialog); });
+        RunDialog([](HWND dialog) {
+            ExpectEveryFrameLine(dialog, {std::begin(kFramed), std::end(kFramed)});
+        });
     }
 }
 

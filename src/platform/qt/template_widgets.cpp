@@ -2,6 +2,7 @@
 // dialog-unit rule of the template's font.
 #include "platform/qt/qt_private.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QStyleOption>
 #include <QValidator>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -286,6 +288,17 @@ public:
         } else {
             QProxyStyle::drawPrimitive(element, option, painter, widget);
         }
+    }
+
+    // Some styles (Breeze) give a scroll area's frame no width, and its
+    // contents then cover the line: the digits box keeps one pixel for it.
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        int value = QProxyStyle::pixelMetric(metric, option, widget);
+        if (metric == PM_DefaultFrameWidth && qobject_cast<const QAbstractScrollArea*>(widget))
+            return std::max(value, 1);
+        return value;
     }
 
     // Some styles (Breeze) draw a scroll area's frame themselves, not as a
