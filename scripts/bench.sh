@@ -22,6 +22,6 @@ build-bench/bench/cli_process_bench --benchmark_repetitions=10 --benchmark_enabl
 source tests/lib/xvfb-dialog.sh
 start_xvfb
 export XDG_RUNTIME_DIR=$xd_work
-build-bench/bench/startup_bench 30 build-bench/mpdemo build-bench/bench/bare_dialog
+build-bench/bench/startup_bench 30 build-bench/mpdemo build-bench/tests/bare_dialog
 MPDEMO_DIALOG_TABLE=$PWD/build-bench/dialog_table.tsv dbus-run-session -- \
-  bench/screen_reader.sh build-bench/mpdemo build-bench/bench/bare_dialog 5
+  bench/screen_reader.sh build-bench/mpdemo build-bench/tests/bare_dialog 5

@@ -191,7 +191,7 @@ build_release_tree() {
 
 stage_release_build() {
   build_release_tree
-  ctest_counted ctest --test-dir build --output-on-failure -j "$jobs"
+  ctest_counted ctest --test-dir build --output-on-failure -j "$jobs" -LE desktops
 }
 
 # Such a user may not raise a worker's priority; the programs must not mind.
@@ -224,7 +224,7 @@ stage_nogui() {
 stage_asan() {
   build build-asan -DMPDEMO_SANITIZE=address -DMPDEMO_WINDOWS_CHECK=OFF
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest_counted ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    ctest_counted ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE desktops
 }
 
 # The two fuzz targets alone are built; they share nothing, and run side by side.
@@ -242,7 +242,7 @@ stage_fuzz() {
 
 stage_arm64() {
   env "${through_ccache[@]}" scripts/build-arm64.sh
-  ctest_counted ctest --test-dir build-arm64 --output-on-failure -j "$jobs"
+  ctest_counted ctest --test-dir build-arm64 --output-on-failure -j "$jobs" -LE desktops
 }
 
 stage_release() {

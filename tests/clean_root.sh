@@ -9,7 +9,8 @@
 # what it was, and in the clone come scripts/install-deps.sh, scripts/run.sh
 # without a display (the versions, a divisor of the default number and the 498
 # digits, exit 0), and the release build with its suite, whose CTest report is
-# copied to JUNIT_FILE. Of unstable, which no newcomer runs, only the package
+# copied to JUNIT_FILE; on Debian 13 the suite includes the desktop test, with
+# GNOME Shell and KWin installed for it. Of unstable, which no newcomer runs, only the package
 # and its autopkgtest: Debian builds it there.
 # The root and its mounts live in a mount and PID namespace of this script's
 # own: a run that is killed leaves nothing mounted and nothing running, and the
@@ -88,6 +89,17 @@ inside() {
   in_root "$(restore_selections)" >"$work/restore.log" 2>&1 ||
     { echo "FAIL: the root could not be put back to git alone; the end of $work/restore.log:"; tail -n 25 "$work/restore.log"; return 1; }
   step install-deps "scripts/install-deps.sh sets up a clean Debian $release" ./scripts/install-deps.sh
+  # The desktops a newcomer on Debian 13 runs, for the desktop test (the
+  # desktops label): GNOME Shell and KWin with KDE's style and platform theme,
+  # GTK for a window that may be maximised, gdbus to ask the desktops.
+  local suite=(ctest --test-dir build --output-on-failure -j "\$(nproc)" --output-junit /root/ctest.xml)
+  if [[ $release == 13 ]]; then
+    step desktops "GNOME Shell and KWin installed in the clean Debian 13 root, for the desktop test" \
+      "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends gnome-shell \
+       kwin-wayland kde-style-breeze plasma-integration xwayland libglib2.0-bin gir1.2-gtk-3.0 >/dev/null"
+  else
+    suite+=(-LE desktops)
+  fi
   step run "scripts/run.sh runs without a display" "./scripts/run.sh >/root/run.out"
   check_run_output "$root/root/run.out"
   if [[ -n $command ]]; then
@@ -99,8 +111,7 @@ inside() {
     "cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WERROR=ON && cmake --build build -j \$(nproc)"
   # Its tests are counted from the CTest report, so a failure here is theirs.
   local code=0
-  in_root "ctest --test-dir build --output-on-failure -j \$(nproc) --output-junit /root/ctest.xml" \
-    >"$work/ctest.log" 2>&1 || code=$?
+  in_root "${suite[*]}" >"$work/ctest.log" 2>&1 || code=$?
   cp "$root/root/ctest.xml" "$junit"
   if [[ $code -ne 0 ]]; then
     echo "The release build's suite in the clean root failed; the end of $work/ctest.log:"

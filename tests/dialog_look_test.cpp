@@ -198,6 +198,15 @@ TEST(Dialog, EveryFrameLineIsDrawnAtTheScreensScale)
     });
 }
 
+// As the desktop's style and palette draw them (the desktop test runs this
+// under KDE's and GNOME's platform themes).
+TEST(Dialog, EveryFieldAndGroupStandsOutAsTheDesktopDrawsThem)
+{
+    RunDialog([](HWND dialog) {
+        ExpectEveryFrameLine(dialog, {std::begin(kFramed), std::end(kFramed)});
+    });
+}
+
 // Breeze draws a field lower than its frame and a line of text flat, as
 // loose text, and the template's fields are that low: this style does the
 // same over Fusion.
