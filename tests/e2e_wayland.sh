@@ -2,7 +2,7 @@
 # The real mpdemo in a Wayland session, under weston: first as a Wayland
 # client, where weston's own key bindings maximise it, restore it and make it
 # full screen before it factors and ends with exit code 0; then where the
-# session also runs XWayland, which the dialog prefers. An AT-SPI client
+# session also runs XWayland, with the dialog asked to be an X11 client. An AT-SPI client
 # reads the dialog's size and drives it, so the test runs inside its own
 # D-Bus session, as CTest starts it:
 # XDG_RUNTIME_DIR=DIR dbus-run-session -- e2e_wayland.sh PATH_TO_MPDEMO
@@ -40,8 +40,9 @@ launch_wayland() {
 }
 run_scenario launch_wayland
 
-# XWayland as well: the dialog opens on its X server, as an X11 window.
-DISPLAY=$xwayland_display start_dialog "${mpdemo[@]}"
+# XWayland as well, the dialog asked to be an X11 client (a Wayland session
+# makes any Qt program a Wayland client): it opens on XWayland's X server.
+DISPLAY=$xwayland_display QT_QPA_PLATFORM=xcb start_dialog "${mpdemo[@]}"
 compositor_key super+shift+m
 client factor 15
 expect_exit_zero

@@ -23,27 +23,13 @@
 namespace {
 
 // The program takes no options, so Qt gets none of the user's (-reverse and
-// -stylesheet would change what the program does): only argv[0] and, at
-// times, the platform the program prefers.
+// -stylesheet would change what the program does): only argv[0]. Qt chooses
+// the platform as for any Qt program: a Wayland client in a Wayland session
+// (measured in GNOME and KDE: the right size and sharp at every scale, and
+// placed by the desktop as an X11 client would be), else X11.
 int g_qtArgc = 1;
 char g_programName[] = "mpdemo";
-char g_platformOption[] = "-platform";
-char g_x11ThenWayland[] = "xcb;wayland";
-char* g_qtArgv[] = {g_programName, nullptr, nullptr, nullptr};
-
-// Where a Wayland session also runs an X server (XWayland), the dialog is an
-// X11 client unless the user names a platform: there it opens centred, as on
-// Windows, where Wayland lets no client place its window. Wayland is next,
-// should that X server refuse it.
-void PreferX11WhereXWaylandRuns()
-{
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return;
-    g_qtArgv[1] = g_platformOption;
-    g_qtArgv[2] = g_x11ThenWayland;
-    g_qtArgc = 3;
-}
+char* g_qtArgv[] = {g_programName, nullptr};
 
 // Qt takes its scaling from the environment as it finds it, 0 and nan too,
 // and sizes and places the dialog from it: QT_SCALE_FACTOR, a factor for each
@@ -259,7 +245,6 @@ std::unique_ptr<QApplication> StartApplication()
     qInstallMessageHandler(HandleQtMessage);
     RefuseLimitsTooLowToRun();
     RefuseADisplayThatNamesNoScreen();
-    PreferX11WhereXWaylandRuns();
     IgnoreSenselessScaling();
     StartNoSessionBus();
     KeepGtksBridgeOut();
