@@ -5,7 +5,8 @@
 # place in the desktop's logical pixels, and the size in pixels that the
 # program drew (a Wayland client's buffer, an X11 window's own size), which is
 # the logical size times the scale where the window is sharp. A table a row
-# each, for docs/platforms.md. Needs the desktop test's packages (Debian 13).
+# each, for docs/platforms.md. Needs the desktop test's packages (Debian 13),
+# x11-utils and libkscreen-bin.
 # Usage: measure-desktops.sh MPDEMO DESKTOP_FILE
 set -Eeuo pipefail
 mpdemo=$(realpath "$1") desktop_file=$(realpath "$2")
@@ -45,7 +46,10 @@ measure() {  # DESKTOP SCALE
 if [[ ${MPDEMO_DESKTOP:-} == kde ]]; then
   new_session "kde-$MPDEMO_SCALE"
   export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true
-  start_kwin "$MPDEMO_SCALE"
+  start_kwin 2560 1600
+  # KWin's virtual backend takes its scale as KDE's display settings set it.
+  output=$(QT_QPA_PLATFORM=wayland kscreen-doctor -o | sed 's/\x1b\[[0-9;]*m//g' | awk '/^Output:/ { print $3; exit }')
+  QT_QPA_PLATFORM=wayland kscreen-doctor "output.$output.scale.$MPDEMO_SCALE" >/dev/null
   measure kwin "$MPDEMO_SCALE"
   exit
 fi

@@ -52,10 +52,10 @@ wait_showing() {  # LOG WHAT COMMAND...: as wait_for, and the end of LOG if it f
 
 # KWin's file capability (to raise its own limits) cannot be taken in a
 # container or chroot, where the kernel then refuses to run it: a copy has none.
-start_kwin() {  # [SCALE]: an output of 1280x800 logical pixels at that scale
+start_kwin() {  # [WIDTH HEIGHT]: its output's pixels
   cp "$(command -v kwin_wayland)" "$session/kwin_wayland"
   QT_QPA_PLATFORM=offscreen "$session/kwin_wayland" --virtual --xwayland --socket kwin \
-    --width 1280 --height 800 --scale "${1:-1}" --no-lockscreen >"$session/kwin.log" 2>&1 &
+    --width "${1:-1280}" --height "${2:-800}" --no-lockscreen >"$session/kwin.log" 2>&1 &
   kwin_pid=$!
   pids+=($!)
   wait_showing "$session/kwin.log" "KWin did not start" test -S "$XDG_RUNTIME_DIR/kwin"
