@@ -206,8 +206,8 @@ stage_ordinary_user() {
   runtime=$(mktemp -d)
   chown 65534:65534 "$runtime"
   # Without the tests that CTest runs in other settings (a locale, Wayland,
-  # the AddressSanitizer build).
-  local elsewhere=-Leaks.*:Dialog.TimeTextKeepsItsPointUnderTheUsersLocale:Dialog.OnWayland*
+  # KDE, the AddressSanitizer build).
+  local elsewhere=-Leaks.*:Dialog.TimeTextKeepsItsPointUnderTheUsersLocale:Dialog.OnWayland*:Dialog.OnKde*
   for suite in cli_tests job_tests dialog_tests; do
     gtest_counted tests/as_ordinary_user.sh env HOME=/nonexistent QT_QPA_PLATFORM=offscreen \
       XDG_RUNTIME_DIR="$runtime" "build/tests/$suite" --gtest_brief=1 --gtest_filter="$elsewhere" || code=1

@@ -295,9 +295,9 @@ TEST(Dialog, EveryFrameStandsOutUnderEachStyleAndPalette)
     }
 }
 
-// Breeze itself, where this Qt has it (Debian 13's kde-style-breeze); its
-// buttons are rounded, inside their edges, as in any program.
-TEST(Dialog, EveryFrameStandsOutUnderBreeze)
+// Breeze itself, light and dark; its buttons are rounded, inside their edges,
+// as in any program. The desktop test runs it where KDE's style is installed.
+TEST(Dialog, OnKdeEveryFrameStandsOutUnderBreeze)
 {
     if (!QStyleFactory::keys().contains("Breeze", Qt::CaseInsensitive))
         GTEST_SKIP() << "this Qt has no Breeze style (kde-style-breeze is not installed)";

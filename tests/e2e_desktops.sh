@@ -132,14 +132,18 @@ check_the_default() {  # DESKTOP
   echo "ok: $1: started as its session starts programs, the dialog is a Wayland client, as the plain Qt dialog is"
 }
 
-# The fields and group boxes under the desktop's style and palette.
-check_outlines() {  # DESKTOP THEME
+# The fields and group boxes under the desktop's style and palette; in KDE,
+# under Breeze light and dark as well.
+check_outlines() {  # DESKTOP THEME TESTS
   local out
   out=$(env -u DISPLAY QT_QPA_PLATFORM=wayland QT_QPA_PLATFORMTHEME="$2" "$dialog_tests" \
-    --gtest_filter=Dialog.EveryFieldAndGroupStandsOutAsTheDesktopDrawsThem 2>&1) ||
+    --gtest_filter="$3" 2>&1) ||
     fail "$1: under its style and palette: $(grep -A6 Failure <<<"$out" | head -n 20)"
-  grep -q '^\[  PASSED  \] 1 test' <<<"$out" || fail "$1: the outline test did not run: $(tail -n 3 <<<"$out")"
-  echo "ok: $1: every field and group box stands out under the desktop's style and palette"
+  local count
+  count=$(tr ':' '\n' <<<"$3" | grep -c .)
+  grep -q "^\[  PASSED  \] $count tests\?\.$" <<<"$out" ||
+    fail "$1: the outline tests did not all run: $(tail -n 3 <<<"$out")"
+  echo "ok: $1: every field and group box stands out under the desktop's style and palette (outline tests run: $count)"
 }
 
 # Each desktop in a D-Bus session of its own, this script again inside it.
@@ -152,7 +156,7 @@ if [[ ${MPDEMO_DESKTOP:-} == kde ]]; then
     check_desktop kwin "$mode"
   done
   check_the_default kwin
-  check_outlines KDE kde
+  check_outlines KDE kde Dialog.EveryFieldAndGroupStandsOutAsTheDesktopDrawsThem:Dialog.OnKdeEveryFrameStandsOutUnderBreeze
   exit
 fi
 if [[ ${MPDEMO_DESKTOP:-} == gnome ]]; then
@@ -163,7 +167,7 @@ if [[ ${MPDEMO_DESKTOP:-} == gnome ]]; then
     check_desktop gnome "$mode"
   done
   check_the_default gnome
-  check_outlines GNOME gtk3
+  check_outlines GNOME gtk3 Dialog.EveryFieldAndGroupStandsOutAsTheDesktopDrawsThem
   exit
 fi
 echo "note: the desktops run without a GPU (in software) and without logind (no seat); GNOME Shell headless then takes no key presses"
