@@ -2,7 +2,8 @@
 # The dialog in the desktops people run, beside a plain Qt dialog of the same
 # fixed size (bench/bare_dialog.cpp): KWin on its virtual backend and GNOME
 # Shell headless, each with mpdemo as a Wayland client and as an X11 client of
-# the desktop's XWayland. Each desktop is asked about both windows, as its
+# the desktop's XWayland (GNOME Shell nested in a virtual X display, whose
+# keys xdotool presses). Each desktop is asked about both windows, as its
 # dock and Alt+Tab know them: the frame and client size, the desktop entry it
 # matched the window to, and whether its maximise key (KWin's Window Maximize
 # shortcut, GNOME's Super+Up) changed either. The dialog's fields and group
@@ -16,11 +17,11 @@ trap 'echo "FAIL: line $LINENO: $BASH_COMMAND (exit code $?)" >&2' ERR
 mpdemo=$(realpath "$1") bare=$(realpath "$2") dialog_tests=$(realpath "$3") desktop_file=$(realpath "$4")
 here=$(dirname "$0")
 missing=
-for tool in kwin_wayland gnome-shell Xwayland gdbus dbus-daemon; do
+for tool in kwin_wayland gnome-shell Xwayland Xvfb xdotool gdbus dbus-daemon; do
   command -v "$tool" >/dev/null || missing+=" $tool"
 done
 if [[ -n $missing ]]; then
-  echo "not run: no$missing here (kwin-wayland, gnome-shell, xwayland and libglib2.0-bin give them)"
+  echo "not run: no$missing here (kwin-wayland, gnome-shell, xwayland, xvfb, xdotool and libglib2.0-bin give them)"
   exit 77
 fi
 
@@ -46,9 +47,7 @@ stop_both() {  # DESKTOP: until the desktop has let both windows go
 
 
 # The maximise key itself, on a window that may be maximised (GTK's, which
-# nobody here wrote): it grows, so the key reaches the desktop. Where the key
-# cannot be pressed (GNOME headless), the desktop says the window can be
-# maximised and resized, as it says the dialog cannot.
+# nobody here wrote): it grows, so the key reaches the desktop.
 check_the_key() {  # DESKTOP MODE
   local desktop=$1 mode=$2 before pid resizable="Resizable ($2)"
   as_client "$mode" /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")
@@ -60,16 +59,10 @@ window.connect("destroy", Gtk.main_quit); window.show(); Gtk.main()' "$resizable
   wait_showing "$session/gtk-$mode.out" "$desktop ($mode): the GTK window did not open" \
     shows "$desktop" "$resizable"
   before=$("${desktop}_window" "$resizable")
-  if [[ $desktop == gnome ]]; then
-    read -r -a window <<<"$before"
-    [[ ${window[*]:5:2} == "true true" ]] || fail "$desktop ($mode): the GTK window is not maximisable and resizable: $before"
-    echo "ok: $desktop ($mode): GNOME says a resizable GTK window can be maximised and resized"
-  else
-    "${desktop}_maximise" "$resizable"
-    wait_for "$desktop ($mode): the maximise key did not maximise a GTK window ($before)" \
-      grown "$desktop" "$resizable" "${before%% *}"
-    echo "ok: $desktop ($mode): the maximise key maximises a resizable GTK window (${before%% *} to $(grown "$desktop" "$resizable" "${before%% *}"))"
-  fi
+  "${desktop}_maximise" "$resizable"
+  wait_for "$desktop ($mode): the maximise key did not maximise a GTK window ($before)" \
+    grown "$desktop" "$resizable" "${before%% *}"
+  echo "ok: $desktop ($mode): the maximise key maximises a resizable GTK window (${before%% *} to $(grown "$desktop" "$resizable" "${before%% *}"))"
   kill "$pid" 2>/dev/null || true
   wait_for "$desktop ($mode): the GTK window outlived its program" gone "$desktop" "$resizable"
 }
@@ -161,6 +154,7 @@ if [[ ${MPDEMO_DESKTOP:-} == kde ]]; then
 fi
 if [[ ${MPDEMO_DESKTOP:-} == gnome ]]; then
   new_session gnome
+  start_gnome_host_display
   start_gnome_shell
   for mode in wayland x11; do
     check_the_key gnome "$mode"
@@ -170,7 +164,7 @@ if [[ ${MPDEMO_DESKTOP:-} == gnome ]]; then
   check_outlines GNOME gtk3 Dialog.EveryFieldAndGroupStandsOutAsTheDesktopDrawsThem
   exit
 fi
-echo "note: the desktops run without a GPU (in software) and without logind (no seat); GNOME Shell headless then takes no key presses"
+echo "note: the desktops run without a GPU (in software) and without logind (no seat): GNOME Shell nested in a virtual X display"
 code=0
 for desktop in kde gnome; do
   MPDEMO_DESKTOP=$desktop dbus-run-session -- bash "$0" "$@" || code=1

@@ -1,5 +1,6 @@
-# The desktops people run, headless, for the desktop test and the scale
-# measurement: KWin on its virtual backend and GNOME Shell headless, each in a
+# The desktops people run, without a screen, for the desktop test and the
+# scale measurement: KWin on its virtual backend and GNOME Shell headless or
+# nested in a virtual X display (where it takes xdotool's keys), each in a
 # session of its own (runtime folder, home, system bus), asked about a window
 # by its title; and the programs started as their Wayland or X11 clients.
 # Sourced after set -Eeuo pipefail, with $desktop_file and $mpdemo set.
@@ -109,8 +110,18 @@ kwin_maximise() {  # TITLE: as the Window Maximize shortcut (Meta+PgUp) does, on
 
 # ---- GNOME Shell -------------------------------------------------------------
 
+# A virtual X display for GNOME Shell to run nested in: headless, it has no
+# seat and takes no key presses; nested, it takes the keys of its window.
+start_gnome_host_display() {
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$session/host_display" \
+    >"$session/xvfb.log" 2>&1 &
+  pids+=($!)
+  wait_showing "$session/xvfb.log" "Xvfb did not start" test -s "$session/host_display"
+  gnome_host_display=:$(cat "$session/host_display")
+}
+
 # GNOME Shell answers Eval only in its unsafe mode, which an extension of the
-# test's own turns on.
+# test's own turns on. Headless, or nested after start_gnome_host_display.
 start_gnome_shell() {  # [SETTINGS [MONITOR]]: more keyfile settings, the monitor's pixels
   local extension=$HOME/.local/share/gnome-shell/extensions/unsafe@mpdemo
   mkdir -p "$extension" "$XDG_CONFIG_HOME/glib-2.0/settings"
@@ -129,8 +140,13 @@ EOF
 enabled-extensions=['unsafe@mpdemo']
 EOF
   echo "${1:-}" >>"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
-  GSETTINGS_BACKEND=keyfile gnome-shell --headless --wayland --virtual-monitor "${2:-1280x800}" \
-    --wayland-display gnome >"$session/gnome-shell.log" 2>&1 &
+  if [[ -n ${gnome_host_display:-} ]]; then
+    DISPLAY=$gnome_host_display MUTTER_DEBUG_DUMMY_MODE_SPECS=${2:-1280x800} GSETTINGS_BACKEND=keyfile \
+      gnome-shell --nested --wayland --wayland-display gnome >"$session/gnome-shell.log" 2>&1 &
+  else
+    GSETTINGS_BACKEND=keyfile gnome-shell --headless --wayland --virtual-monitor "${2:-1280x800}" \
+      --wayland-display gnome >"$session/gnome-shell.log" 2>&1 &
+  fi
   pids+=($!)
   wait_showing "$session/gnome-shell.log" "GNOME Shell did not start" test -S "$XDG_RUNTIME_DIR/gnome"
   export WAYLAND_DISPLAY=gnome XDG_CURRENT_DESKTOP=GNOME
@@ -164,11 +180,16 @@ gnome_window() {  # TITLE
             w.can_maximize(), w.resizeable, f.x, f.y].join(' '); })()"
 }
 
-# GNOME Shell headless has no seat and takes no key presses (a virtual
-# keyboard's reach no window), so its maximise key (Super+Up) is pressed
-# where there is no such GNOME: its handler maximises a window only where
-# GNOME says it can be, which the rows check of each window instead.
-gnome_maximise() { :; }
+gnome_maximise() {  # TITLE: Super+Up on the nested GNOME Shell's window, the window focused
+  local bar
+  bar=$(gnome_eval "(() => { const w = $(gnome_find "$1"), f = w.get_frame_rect();
+    w.activate(global.get_current_time()); return [f.x + f.width / 2, f.y + 8].join(' '); })()")
+  [[ -n $bar ]] || fail "GNOME Shell has no window $1 to maximise"
+  # Nested GNOME Shell takes the keys once a click has reached it: the click
+  # is on the window's title bar, which a single click only focuses.
+  # shellcheck disable=SC2086  # the two coordinates
+  DISPLAY=$gnome_host_display xdotool mousemove $bar click 1 key super+Up
+}
 
 x11_authority=
 # Run in the background, it becomes the program, whose process id $! is then.
