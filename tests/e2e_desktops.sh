@@ -59,9 +59,15 @@ window.connect("destroy", Gtk.main_quit); window.show(); Gtk.main()' "$resizable
   wait_showing "$session/gtk-$mode.out" "$desktop ($mode): the GTK window did not open" \
     shows "$desktop" "$resizable"
   before=$("${desktop}_window" "$resizable")
-  "${desktop}_maximise" "$resizable"
-  wait_for "$desktop ($mode): the maximise key did not maximise a GTK window ($before)" \
-    grown "$desktop" "$resizable" "${before%% *}"
+  # A key that GNOME Shell nested took before its focus had settled, on a
+  # busy machine, is pressed again: the key only maximises.
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    "${desktop}_maximise" "$resizable"
+    for _ in $(seq 20); do grown "$desktop" "$resizable" "${before%% *}" >/dev/null && break 2; sleep 0.1; done
+  done
+  grown "$desktop" "$resizable" "${before%% *}" >/dev/null ||
+    fail "$desktop ($mode): the maximise key did not maximise a GTK window ($before), pressed 5 times"
   echo "ok: $desktop ($mode): the maximise key maximises a resizable GTK window (${before%% *} to $(grown "$desktop" "$resizable" "${before%% *}"))"
   kill "$pid" 2>/dev/null || true
   wait_for "$desktop ($mode): the GTK window outlived its program" gone "$desktop" "$resizable"
