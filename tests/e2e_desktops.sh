@@ -131,6 +131,48 @@ check_the_default() {  # DESKTOP
   echo "ok: $1: started as its session starts programs, the dialog is a Wayland client, as the plain Qt dialog is"
 }
 
+# Orca 48, the screen reader GNOME ships, with speech logged and not spoken,
+# reads the dialog as a Wayland client: its name as it opens, and the next
+# control as Tab moves the focus. It needs the session's X display (XWayland)
+# for its keyboard map.
+check_orca() {
+  local log=$session/orca.log said
+  mkdir "$session/orca-settings"
+  printf '%s\n' 'import orca.settings' 'orca.settings.speechFactoryModules = []' \
+    'orca.settings.speechServerFactory = None' >"$session/orca-settings/orca-customizations.py"
+  env DISPLAY="$x11_display" ${x11_authority:+XAUTHORITY="$x11_authority"} setsid script --quiet --flush \
+    --return --command "orca --disable braille --user-prefs '$session/orca-settings' --debug-file /dev/tty" \
+    "$log" </dev/null >"$session/orca.out" 2>&1 &
+  pids+=($!)
+  wait_showing "$log" "Orca did not start" grep -q "ORCA: Starting Atspi main event loop" "$log"
+  as_client wayland "$mpdemo" >"$session/mpdemo-orca.out" 2>&1 &
+  local pid=$!
+  pids+=($!)
+  wait_showing "$session/mpdemo-orca.out" "gnome: the dialog did not open for Orca" shows gnome "$title"
+  gnome_focus "$title"
+  wait_showing "$log" "gnome: Orca did not say the dialog" orca_said_line "$title dialog"
+  DISPLAY=$gnome_host_display xdotool key Tab
+  wait_showing "$log" "gnome: Orca said no new focus as Tab moved it" orca_said_after tab "*: text.|*button."
+  said=$(orca_said_after tab "*: text.|*button.")
+  echo "ok: gnome: Orca 48 says the dialog (\"$title dialog\") and, as Tab moves the focus, \"$said\""
+  kill "$pid"
+}
+orca_lines() { tr -d '\r' <"$session/orca.log" | sed -n "s/^.* - SPEECH OUTPUT: '\(.*\)' *{.*}$/\1/p"; }
+orca_said_line() { orca_lines | grep -q -x -F "$1"; }
+orca_said_after() {  # LINE PATTERNS: the first line after LINE that matches one of PATTERNS ('|')
+  local line seen=
+  while IFS= read -r line; do
+    [[ -z $seen ]] && { [[ $line == "$1"* ]] && seen=1; continue; }
+    local pattern
+    IFS='|' read -r -a patterns <<<"$2"
+    for pattern in "${patterns[@]}"; do
+      # shellcheck disable=SC2053  # a pattern
+      [[ $line == $pattern ]] && { echo "$line"; return 0; }
+    done
+  done < <(orca_lines)
+  return 1
+}
+
 # The fields and group boxes under the desktop's style and palette; in KDE,
 # under Breeze light and dark as well.
 check_outlines() {  # DESKTOP THEME TESTS
@@ -167,6 +209,7 @@ if [[ ${MPDEMO_DESKTOP:-} == gnome ]]; then
     check_desktop gnome "$mode"
   done
   check_the_default gnome
+  check_orca
   check_outlines GNOME gtk3 Dialog.EveryFieldAndGroupStandsOutAsTheDesktopDrawsThem
   exit
 fi

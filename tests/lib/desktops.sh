@@ -180,15 +180,20 @@ gnome_window() {  # TITLE
             w.can_maximize(), w.resizeable, f.x, f.y].join(' '); })()"
 }
 
-gnome_maximise() {  # TITLE: Super+Up on the nested GNOME Shell's window, the window focused
+# Nested GNOME Shell takes the keys once a click has reached it: the click
+# is on the window's title bar, which a single click only focuses.
+gnome_focus() {  # TITLE
   local bar
   bar=$(gnome_eval "(() => { const w = $(gnome_find "$1"), f = w.get_frame_rect();
     w.activate(global.get_current_time()); return [f.x + f.width / 2, f.y + 8].join(' '); })()")
-  [[ -n $bar ]] || fail "GNOME Shell has no window $1 to maximise"
-  # Nested GNOME Shell takes the keys once a click has reached it: the click
-  # is on the window's title bar, which a single click only focuses.
+  [[ -n $bar ]] || fail "GNOME Shell has no window $1 to focus"
   # shellcheck disable=SC2086  # the two coordinates
-  DISPLAY=$gnome_host_display xdotool mousemove $bar click 1 key super+Up
+  DISPLAY=$gnome_host_display xdotool mousemove $bar click 1
+}
+
+gnome_maximise() {  # TITLE: Super+Up on the nested GNOME Shell's window, the window focused
+  gnome_focus "$1"
+  DISPLAY=$gnome_host_display xdotool key super+Up
 }
 
 x11_authority=
