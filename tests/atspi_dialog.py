@@ -18,6 +18,12 @@ Usage: atspi_dialog.py enable        turn accessibility on for the session, as
                                      object in the tree with extreme arguments:
                                      each answers, the program lives, and the
                                      number holds no character nobody gave it
+       atspi_dialog.py first-calls   started before the program: from the
+                                     moment a new client joins the
+                                     accessibility bus, call its root with
+                                     too few arguments until the program's
+                                     objects answer; then the program must
+                                     still answer (run before "factor")
        atspi_dialog.py scenario-runs FILE      the number of runs in the scenario
        atspi_dialog.py scenario FILE RUN       run that run of the end-to-end
                                      scenario (tests/data/scenario.txt) on the
@@ -337,6 +343,121 @@ def a11y_bus():
     return Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
 
 
+# Member names of at-spi2-core's interfaces (its xml/ definitions), and
+# Properties' own, each called on every interface of an object with no
+# arguments and with one: the guard must refuse what the object does not
+# list, whatever its name. A name of no interface besides.
+ATSPI_MEMBERS = """
+GetChildAtIndex GetChildren GetIndexInParent GetRelationSet GetRole GetRoleName
+GetLocalizedRoleName GetState GetAttributes GetApplication GetInterfaces GetName
+GetDescription GetParent GetChildCount GetLocale GetAccessibleId GetHelpText
+RegisterEventListener DeregisterEventListener GetApplicationBusAddress SetId GetId
+GetToolkitName GetVersion GetAtspiVersion Contains GetAccessibleAtPoint GetExtents
+GetPosition GetSize GetLayer GetMDIZOrder GrabFocus GetAlpha SetExtents SetPosition
+SetSize ScrollTo ScrollToPoint GetStringAtOffset GetText SetCaretOffset
+GetTextBeforeOffset GetTextAtOffset GetTextAfterOffset GetCharacterAtOffset
+GetAttributeValue GetDefaultAttributes GetCharacterExtents GetOffsetAtPoint
+GetNSelections GetSelection AddSelection RemoveSelection SetSelection GetRangeExtents
+GetBoundedRanges GetAttributeRun GetDefaultAttributeSet ScrollSubstringTo
+ScrollSubstringToPoint GetCaretOffset GetCharacterCount SetTextContents InsertText
+CopyText CutText DeleteText PasteText GetKeyBinding GetActions DoAction
+GetLocalizedName GetNActions GetCurrentValue SetCurrentValue GetMinimumValue
+GetMaximumValue GetMinimumIncrement GetSelectedChild SelectChild DeselectSelectedChild
+IsChildSelected SelectAll ClearSelection DeselectChild GetNSelectedChildren
+GetAccessibleAt GetRowAtIndex GetColumnAtIndex GetRowDescription GetColumnDescription
+GetRowExtentAt GetColumnExtentAt GetRowHeader GetColumnHeader GetSelectedRows
+GetSelectedColumns IsRowSelected IsColumnSelected IsSelected AddRowSelection
+AddColumnSelection RemoveRowSelection RemoveColumnSelection GetRowColumnExtentsAtIndex
+GetRowHeaderCells GetColumnHeaderCells GetRowColumnSpan GetTable GetNLinks GetLink
+GetLinkIndex GetObject GetURI IsValid GetImageExtents GetImagePosition GetImageSize
+GetTextSelections SetTextSelections GetMatches GetMatchesTo GetMatchesFrom
+GetActiveDescendant GetItems Embed Unembed Embedded Get Set GetAll GetAny
+NoSuchMember
+""".split()
+STRANGER_INTERFACES = ["org.freedesktop.DBus.Properties", "org.a11y.atspi.Table",
+                       "org.mpdemo.NoSuchInterface", ""]
+
+
+def check_unlisted_names(bus, owner, nodes):
+    """Every AT-SPI member name on each kind of object, listed or not, with no
+    arguments and with one: each is answered and the program lives."""
+    kinds = {}
+    for node in nodes:
+        kinds.setdefault(tuple(sorted(node.get_interfaces())), node)
+    calls = 0
+    for node in kinds.values():
+        xml = bus.call_sync(owner, node.path, "org.freedesktop.DBus.Introspectable", "Introspect",
+                            None, GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, HANG_GUARD_MS, None)
+        interfaces = [i.get("name") for i in ElementTree.fromstring(xml.unpack()[0]).iter("interface")]
+        for interface in interfaces + STRANGER_INTERFACES:
+            for member in ATSPI_MEMBERS:
+                if member in ("DoAction", "GrabFocus") and interface == "org.a11y.atspi.Action":
+                    continue  # a listed press; every-call makes it with its arguments
+                for arguments in (None, GLib.Variant("(i)", (0,))):
+                    calls += 1
+                    # A message of its own: a call may name no interface.
+                    call = Gio.DBusMessage.new_method_call(owner, node.path, interface or None, member)
+                    if arguments is not None:
+                        call.set_body(arguments)
+                    try:
+                        bus.send_message_with_reply_sync(call, Gio.DBusSendMessageFlags.NONE,
+                                                         HANG_GUARD_MS, None)[0].to_gerror()
+                    except GLib.Error as error:
+                        if "NoReply" in error.message or error.matches(Gio.io_error_quark(),
+                                                                       Gio.IOErrorEnum.TIMED_OUT):
+                            return check(False, f"{interface}.{member}({arguments}) on {node.path} "
+                                         f"is answered ({error.message})")
+    return check(True, f"{calls} calls of {len(ATSPI_MEMBERS)} member names on "
+                 f"{len(kinds)} kinds of object, each answered")
+
+
+def check_first_calls():
+    """The calls a running reader makes as a program joins the bus, without
+    their arguments: from the first moment until the root answers."""
+    bus = a11y_bus()
+    joined = []
+
+    def name_changed(_connection, _sender, _path, _interface, _signal, parameters):
+        name, old, new = parameters.unpack()
+        if name.startswith(":") and not old and new != bus.get_unique_name():
+            joined.append(name)
+
+    bus.signal_subscribe("org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+                         "/org/freedesktop/DBus", None, Gio.DBusSignalFlags.NONE, name_changed)
+    print("listening", flush=True)
+    if not check(wait_for(lambda: joined, 120), "a client joined the accessibility bus"):
+        return
+    # Refused: by the program's objects. No object: before they are there.
+    # Other: from another client that joined, or one gone.
+    replies = {"answered": 0, "refused": 0, "no object": 0, "other": 0}
+
+    def replied(source, result):
+        try:
+            source.call_finish(result)
+            replies["answered"] += 1
+        except GLib.Error as error:
+            name = Gio.DBusError.get_remote_error(error) or ""
+            replies["refused" if name.endswith((".InvalidArgs", ".UnknownMethod", ".UnknownInterface")) else
+                    "no object" if name.endswith(".UnknownObject") else "other"] += 1
+
+    root = "/org/a11y/atspi/accessible/root"
+    sent = 0
+    # Until the program's own objects have refused a few hundred such calls.
+    while replies["refused"] + replies["answered"] < 300 and sent < 200000:
+        for name in joined:
+            for interface, member in (("org.a11y.atspi.Accessible", "GetChildAtIndex"),
+                                      ("org.a11y.atspi.Text", "GetText")):
+                bus.call(name, root, interface, member, None, None, Gio.DBusCallFlags.NONE,
+                         HANG_GUARD_MS, None, replied)
+                sent += 1
+        pump()
+    while sum(replies.values()) < sent:
+        GLib.MainContext.default().iteration(True)
+    check(replies["answered"] == 0 and replies["refused"] >= 300,
+          f"each of {sent} calls without arguments from the moment the program joined the bus "
+          f"is refused ({replies})")
+
+
 def check_every_call(dialog):
     """Every method and property of every object, called as a client may."""
     # The job-end notification joins the tree once a job has ended.
@@ -410,6 +531,8 @@ def check_every_call(dialog):
             if not answered(node.path, "org.freedesktop.DBus.Properties", "GetAll", (name,), "s"):
                 return
     print(f"ok: {calls} calls, each answered", flush=True)
+    if not check_unlisted_names(bus, owner, nodes):
+        return
     press(button(dialog, NAMES["IDC_EXIT"]))
 
 
@@ -530,6 +653,9 @@ def main():
     if len(sys.argv) == 3 and sys.argv[1] == "scenario-runs":
         print(len(read_scenario(sys.argv[2])))
         return 0
+    if sys.argv[1:] == ["first-calls"]:
+        check_first_calls()
+        return 1 if failures else 0
     dialog = wait_for(find_dialog, 30)
     check(dialog is not None, f"the dialog \"{TITLE}\" shows in the accessible tree")
     if dialog is None:

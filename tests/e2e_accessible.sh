@@ -44,6 +44,17 @@ client factor 15
 expect_exit_zero
 echo "ok: under the GTK platform theme, the same tree and Factor"
 
+# A reader that calls the program from the moment it joins the bus, with too
+# few arguments: refused from the first call, and the program lives on.
+client first-calls >"$xd_work/first-calls" 2>&1 &
+first_calls=$!
+for _ in $(seq 600); do grep -q listening "$xd_work/first-calls" && break; sleep 0.1; done
+launch open
+wait "$first_calls" || { cat "$xd_work/first-calls"; exit 1; }
+grep -v listening "$xd_work/first-calls"
+client factor 15
+expect_exit_zero
+
 # Every call a client can make, with extreme arguments, answered and survived.
 launch open
 client every-call

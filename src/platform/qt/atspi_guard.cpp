@@ -1,13 +1,15 @@
 // A screen reader's calls reach the accessible objects through Qt's AT-SPI
 // bridge, which reads a call's arguments without looking at how many came or
-// of which type (too few crash it), walks a range offset by offset up to
+// of which type (too few crash it), answers members it does not list by
+// reading arguments nobody sent, walks a range offset by offset up to
 // whatever end a client names, pads an inserted text out to a client's length
 // with whatever memory holds, and leaves one method unanswered. The guard
-// stands at the bridge's object path in its place: it refuses a call with
-// arguments that the object's own description (the bridge's introspection)
-// does not list with those types, cuts ranges and lengths to the text,
-// answers what the bridge would not, and passes every other call on
-// unchanged.
+// stands at the bridge's object path in its place: it passes a call on only
+// where the object's own description (the bridge's introspection) lists its
+// interface, member and argument types, or where the member is one of the few
+// the bridge answers unlisted and this file names; it cuts ranges and lengths
+// to the text, answers what the bridge would not, and refuses everything
+// else.
 #include "platform/qt/qt_private.h"
 
 #include <QAccessible>
@@ -19,7 +21,9 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <typeinfo>
 
 namespace qtbackend {
 
@@ -78,6 +82,11 @@ struct Refusal {
 const QStringList kBridgeCannot{QStringLiteral("org.a11y.atspi.Text.GetBoundedRanges"),
                                 QStringLiteral("org.a11y.atspi.Value.SetCurrentValue")};
 
+// Members the bridge answers without listing them, with the argument types
+// it reads: libatspi asks for an object's interfaces this way.
+const QHash<QString, QString> kUnlistedTheBridgeAnswers{
+    {QStringLiteral("org.a11y.atspi.Accessible.GetInterfaces"), QString()}};
+
 Refusal NotSupported(const QString& interface, const QString& member)
 {
     return {QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),
@@ -93,7 +102,11 @@ Refusal RefusalOf(const QDBusMessage& call, const QHash<QString, InterfaceDescri
             {QStringLiteral("Get"), QStringLiteral("ss")},
             {QStringLiteral("Set"), QStringLiteral("ssv")},
             {QStringLiteral("GetAll"), QStringLiteral("s")}};
-        if (kPropertyCalls.value(member) != call.signature())
+        const auto types = kPropertyCalls.find(member);
+        if (types == kPropertyCalls.end())
+            return {QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                    QStringLiteral("%1 has no method %2").arg(interface, member)};
+        if (*types != call.signature())
             return {QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
                     QStringLiteral("%1.%2 does not take (%3)")
                         .arg(interface, member, call.signature())};
@@ -117,16 +130,13 @@ Refusal RefusalOf(const QDBusMessage& call, const QHash<QString, InterfaceDescri
     if (!object.contains(interface))
         return {QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
                 QStringLiteral("this object has no interface %1").arg(interface)};
-    // The bridge answers a few methods it does not list (GetInterfaces, and
-    // a property's getter called as a method), none of which reads an
-    // argument; what else it does not list, it refuses itself.
-    const auto types = object[interface].methods.find(member);
-    if (types == object[interface].methods.end()) {
-        if (call.signature().isEmpty())
-            return {};
-        return {
-            QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
-            QStringLiteral("%1 lists no method %2 (%3)").arg(interface, member, call.signature())};
+    auto types = object[interface].methods.constFind(member);
+    if (types == object[interface].methods.constEnd()) {
+        types = kUnlistedTheBridgeAnswers.constFind(interface + u'.' + member);
+        if (types == kUnlistedTheBridgeAnswers.constEnd())
+            return {QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                    QStringLiteral("%1 lists no method %2 (%3)")
+                        .arg(interface, member, call.signature())};
     }
     if (*types != call.signature())
         return {QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
@@ -221,6 +231,22 @@ private:
     QHash<QString, QHash<QString, InterfaceDescription>> descriptions_;
 };
 
+// Qt's D-Bus binds a call to the object at its path as the call comes in,
+// and delivers it later as an event to that object. Calls that came in after
+// the bridge took its path and before the guard took it from the bridge would
+// reach the bridge unguarded: they are dropped, and Qt answers each that
+// there is no such object, as before the bridge was there.
+class CallsPastTheGuard : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        return event->type() == QEvent::MetaCall &&
+               std::strstr(typeid(*event).name(), "QDBusActivateObjectEvent") != nullptr;
+    }
+};
+
 // Qt's bridge puts its object on its connection once a reader turns
 // accessibility on, after Qt has told the observers; the guard takes its
 // place at the next turn of the event loop.
@@ -234,6 +260,7 @@ void GuardTheBridge()
         return;
     bus.unregisterObject(kBridgePath);
     bus.registerVirtualObject(kBridgePath, new BridgeGuard(bridge), QDBusConnection::SubPath);
+    bridge->installEventFilter(new CallsPastTheGuard(bridge));
 }
 
 class BridgeWatch : public QAccessible::ActivationObserver {
@@ -251,7 +278,8 @@ void GuardTheReadersBridge()
 {
     static BridgeWatch watch;
     QAccessible::installActivationObserver(&watch);
-    QTimer::singleShot(0, GuardTheBridge);
+    // Before any call that came in while the application started is delivered.
+    GuardTheBridge();
 }
 
 }  // namespace qtbackend
