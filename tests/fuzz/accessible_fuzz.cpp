@@ -84,6 +84,15 @@ const QHash<QString, std::vector<std::pair<QString, QString>>> kUnlisted{
     {"org.a11y.atspi.Action", {{"GetLocalizedName", "i"}, {"GetNActions", ""}}},
 };
 
+// Members by names no object lists for them, on every object: Properties'
+// own beside its three, the application's property setter called as a
+// method, an interface of no one's.
+const std::vector<Interface> kUnlistedAnywhere{
+    {kProperties, {{"GetAny", ""}, {"Get", ""}, {"Set", "s"}}},
+    {"org.a11y.atspi.Application", {{"SetId", ""}, {"GetId", ""}}},
+    {"org.mpdemo.NoSuchInterface", {{"GetChildAtIndex", ""}, {"GetText", "ii"}}},
+};
+
 HWND g_dialog = nullptr;
 QDBusConnection g_client(QStringLiteral("unconnected"));
 QString g_service;
@@ -142,6 +151,7 @@ std::vector<Interface> Describe(const QString& path)
             interfaces.back().methods.back().second += attribute("type");
         }
     }
+    interfaces.insert(interfaces.end(), kUnlistedAnywhere.begin(), kUnlistedAnywhere.end());
     return interfaces;
 }
 

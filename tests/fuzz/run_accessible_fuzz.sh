@@ -33,6 +33,7 @@ if [[ $status -ne 0 ]]; then
   for found in "$xd_work"/crash-* "$xd_work"/timeout-*; do
     [[ -e $found ]] && { echo "input:"; head -c 600 "$found"; echo; }
   done
-  exit "$status"
+  # Not libFuzzer's own code: its finding exits 77, which reads as a skip.
+  exit 1
 fi
 echo "ok: the accessible surface survived $seconds s of the fuzzer"

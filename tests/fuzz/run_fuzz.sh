@@ -27,6 +27,7 @@ if [[ $status -ne 0 ]]; then
   for crash in "$work"/crash-* "$work"/timeout-*; do
     [[ -e $crash ]] && { echo "input:"; od -c "$crash" | head -n 5; }
   done
-  exit "$status"
+  # Not libFuzzer's own code: its finding exits 77, which reads as a skip.
+  exit 1
 fi
 echo "ok: the factor job survived $seconds s of the fuzzer"
