@@ -458,6 +458,15 @@ def check_first_calls():
           f"is refused ({replies})")
 
 
+def check_characters(number):
+    """Characters of one, two and three UTF-8 bytes and of two UTF-16 units,
+    each read back as itself."""
+    text = "\u00e9\u20ac\U0001F600"
+    Atspi.EditableText.set_text_contents(number, text)
+    read = [Atspi.Text.get_character_at_offset(number, i) for i in (0, 1, 2)]
+    return check(read == [ord(c) for c in text], f"the characters of {text!r} read back as {read}")
+
+
 def check_every_call(dialog):
     """Every method and property of every object, called as a client may."""
     # The job-end notification joins the tree once a job has ended.
@@ -475,6 +484,7 @@ def check_every_call(dialog):
                 if "read-only" in states(n) and "EditableText" in n.get_interfaces()]
     check(not offering, f"no read-only field offers edits (not: {offering})")
     number = field(dialog, NAMES["IDC_NUMBER"])
+    check_characters(number)
     allowed = set(text_of(number))
     bus, owner = a11y_bus(), dialog.app.bus_name
     exit_path = button(dialog, NAMES["IDC_EXIT"]).path

@@ -481,6 +481,33 @@ TEST(Dialog, TheNumberFieldTakesEditsCutToItsText)
     });
 }
 
+// A client's edit never leaves half a character: a text cut to the field's
+// room, or an offset or range inside a character of two UTF-16 units, falls
+// before that character.
+TEST(Dialog, TheNumberFieldKeepsWholeCharacters)
+{
+    RunDialog([](HWND dialog) {
+        QAccessibleInterface* field =
+            QAccessible::queryAccessibleInterface(Widget(dialog, IDC_NUMBER));
+        QAccessibleEditableTextInterface* editable = field->editableTextInterface();
+        const QString face = QString::fromUtf8("\U0001F600");  // two UTF-16 units
+        auto* line = static_cast<QLineEdit*>(Widget(dialog, IDC_NUMBER));
+        const int room = line->maxLength();
+        const std::tuple<std::function<void()>, QString> steps[] = {
+            {[&] { editable->replaceText(0, INT_MAX, QString(room - 1, u'7') + face); },
+             QString(room - 1, u'7')},
+            {[&] { editable->replaceText(0, INT_MAX, "1" + face + "2"); }, "1" + face + "2"},
+            {[&] { editable->insertText(2, "5"); }, "15" + face + "2"},
+            {[&] { editable->deleteText(3, 4); }, "152"},
+        };
+        for (const auto& [step, expected] : steps) {
+            step();
+            EXPECT_TRUE(line->text() == expected)
+                << line->text().size() << " units, ending " << line->text().right(4).toStdString();
+        }
+    });
+}
+
 // Each press through the action interface is one press, as each BM_CLICK is
 // one WM_COMMAND on Windows, and the client's call returns before the press
 // is handled (it may open a box).

@@ -334,13 +334,13 @@ public:
         if (!line)
             return;
         QString all = line->text();
-        int from = ClampToText(start);
-        int to = std::max(ClampToText(end), from);
+        int from = static_cast<int>(CharacterStart(all, ClampToText(start)));
+        int to = std::max(static_cast<int>(CharacterStart(all, ClampToText(end))), from);
         if (from == to && text.isEmpty())
             return;
         // Never more than the field can hold, however long the client's text.
         qsizetype room = std::max<qsizetype>(line->maxLength() - (all.size() - (to - from)), 0);
-        line->setText(all.replace(from, to - from, text.left(room)));
+        line->setText(all.replace(from, to - from, text.left(CharacterStart(text, room))));
     }
 
 private:
@@ -580,6 +580,14 @@ void TellNoCaretOutsideTheFocus(QAccessibleEvent* event)
 }
 
 }  // namespace
+
+qsizetype CharacterStart(const QString& text, qsizetype offset)
+{
+    if (offset > 0 && offset < text.size() && text[offset - 1].isHighSurrogate() &&
+        text[offset].isLowSurrogate())
+        return offset - 1;
+    return offset;
+}
 
 void InstallDialogAccessibility()
 {

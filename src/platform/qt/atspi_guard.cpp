@@ -147,14 +147,35 @@ Refusal RefusalOf(const QDBusMessage& call, const QHash<QString, InterfaceDescri
     return {};
 }
 
-// The characters of the object's text; 0 for an object without text.
-int CharacterCount(const QString& path)
+// The text interface of the object at that path, if it has one.
+QAccessibleTextInterface* TextAt(const QString& path)
 {
     bool isNumber = false;
     const auto id = path.section(u'/', -1).toUInt(&isNumber);
     QAccessibleInterface* object = isNumber ? QAccessible::accessibleInterface(id) : nullptr;
-    QAccessibleTextInterface* text = object ? object->textInterface() : nullptr;
+    return object ? object->textInterface() : nullptr;
+}
+
+// The characters of the object's text; 0 for an object without text.
+int CharacterCount(const QString& path)
+{
+    QAccessibleTextInterface* text = TextAt(path);
     return text ? text->characterCount() : 0;
+}
+
+// The character (its Unicode code point) at an offset of the object's text,
+// the whole of one of two UTF-16 units; 0 off the text. The bridge answers
+// the first byte of its UTF-8 form instead ("\u00e9" as -61).
+int CharacterAt(const QString& path, int offset)
+{
+    QAccessibleTextInterface* text = TextAt(path);
+    const QString all = text ? text->text(0, text->characterCount()) : QString();
+    if (offset < 0 || offset >= all.size())
+        return 0;
+    const qsizetype start = CharacterStart(all, offset);
+    if (all[start].isHighSurrogate() && start + 1 < all.size() && all[start + 1].isLowSurrogate())
+        return static_cast<int>(QChar::surrogateToUcs4(all[start], all[start + 1]));
+    return all[start].unicode();
 }
 
 // The call's arguments with each range cut to the text, and an inserted
@@ -172,10 +193,13 @@ QList<QVariant> CutToTheText(const QDBusMessage& call)
         arguments[1] = end == -1 ? count : std::clamp(end, 0, count);
     } else if (call.interface() == QLatin1String("org.a11y.atspi.EditableText") &&
                member == QLatin1String("InsertText")) {
+        const QString text = arguments[1].toString();
         const int given = static_cast<int>(
-            std::min<qsizetype>(arguments[1].toString().size(), std::numeric_limits<int>::max()));
+            std::min<qsizetype>(text.size(), std::numeric_limits<int>::max()));
         const int length = arguments[2].toInt();
-        arguments[2] = length < 0 || length > given ? given : length;
+        arguments[2] = length < 0 || length > given
+                           ? given
+                           : static_cast<int>(CharacterStart(text, length));
     }
     return arguments;
 }
@@ -213,6 +237,10 @@ public:
         Refusal refusal = RefusalOf(message, DescriptionOf(message.path()));
         if (!refusal.name.isEmpty())
             return connection.send(message.createErrorReply(refusal.name, refusal.text));
+        if (interface == QLatin1String("org.a11y.atspi.Text") &&
+            message.member() == QLatin1String("GetCharacterAtOffset"))
+            return connection.send(message.createReply(
+                CharacterAt(message.path(), message.arguments().at(0).toInt())));
         QDBusMessage call = message;
         call.setArguments(CutToTheText(message));
         bool handled = bridge_->handleMessage(call, connection);

@@ -145,6 +145,10 @@ QString FromAnsi(const char* text);
 // Makes the accessible tree of template dialogs read as on Windows.
 void InstallDialogAccessibility();
 
+// A cut of text at offset (UTF-16 units), moved before the character of two
+// units (a surrogate pair) that it would split.
+qsizetype CharacterStart(const QString& text, qsizetype offset);
+
 // Puts a guard in front of Qt's screen reader bridge, once it is there.
 void GuardTheReadersBridge();
 
