@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,7 +19,9 @@
 
 #include <gmp.h>
 #include <mpfr.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -151,6 +154,53 @@ TEST(Cli, AResultThatCannotBeWrittenFailsTheRun)
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
         EXPECT_NE(err.find("mpdemo-cli: cannot write to standard output"), std::string::npos)
             << err;
+    }
+}
+
+// A reader that stops reading: as other tools, the run ends by SIGPIPE;
+// where SIGPIPE is ignored, the lost result fails it, said on standard error.
+// The pipe's reading end is closed before the program starts, so that the
+// result is certain to be lost.
+TEST(Cli, AClosedPipeEndsTheRunAsForOtherTools)
+{
+    for (bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE as it comes");
+        int out[2], err[2];
+        ASSERT_EQ(pipe(out), 0);
+        ASSERT_EQ(pipe(err), 0);
+        close(out[0]);
+        posix_spawn_file_actions_t streams;
+        posix_spawn_file_actions_init(&streams);
+        posix_spawn_file_actions_adddup2(&streams, out[1], 1);
+        posix_spawn_file_actions_adddup2(&streams, err[1], 2);
+        posix_spawn_file_actions_addclose(&streams, err[0]);
+        const std::string command = "exec " + CliCommand() + " pi";
+        char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
+                        const_cast<char*>(command.c_str()), nullptr};
+        // An ignored signal stays ignored in the program started.
+        auto before = signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL);
+        pid_t pid = -1;
+        int spawned = posix_spawn(&pid, "/bin/sh", &streams, nullptr, argv, environ);
+        signal(SIGPIPE, before);
+        posix_spawn_file_actions_destroy(&streams);
+        close(out[1]);
+        close(err[1]);
+        ASSERT_EQ(spawned, 0);
+        std::string said;
+        char buffer[256];
+        for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, static_cast<std::size_t>(n));
+        close(err[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (ignored) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            EXPECT_NE(said.find("mpdemo-cli: cannot write to standard output"), std::string::npos)
+                << said;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+            EXPECT_EQ(said.find("mpdemo-cli:"), std::string::npos) << said;
+        }
     }
 }
 
