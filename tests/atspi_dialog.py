@@ -467,6 +467,29 @@ def check_characters(number):
     return check(read == [ord(c) for c in text], f"the characters of {text!r} read back as {read}")
 
 
+def check_big_call(bus, owner, number):
+    """A call past what libdbus holds unread by default (63 MiB), refused and
+    taken: each is answered, and so is the call after it."""
+    text = GLib.Variant("(s)", ("7" * (70 << 20),))
+    for member in ("SetTextContents", "NoSuchMember"):
+        try:
+            bus.call_sync(owner, number.path, "org.a11y.atspi.EditableText", member, text, None,
+                          Gio.DBusCallFlags.NONE, HANG_GUARD_MS, None)
+        except GLib.Error as error:
+            if "NoReply" in error.message or error.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT):
+                return check(False, f"a call {member} of 70 MiB is answered ({error.message})")
+        try:
+            name = bus.call_sync(owner, number.path, "org.freedesktop.DBus.Properties", "Get",
+                                 GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Name")), None,
+                                 Gio.DBusCallFlags.NONE, HANG_GUARD_MS, None).unpack()[0]
+        except GLib.Error as error:
+            return check(False, f"after a call {member} of 70 MiB, the next is answered ({error.message})")
+        if not check(name == NAMES["IDC_NUMBER"], f"after a call {member} of 70 MiB, the next is "
+                     f"answered ({name!r})"):
+            return False
+    return True
+
+
 def check_every_call(dialog):
     """Every method and property of every object, called as a client may."""
     # The job-end notification joins the tree once a job has ended.
@@ -541,7 +564,7 @@ def check_every_call(dialog):
             if not answered(node.path, "org.freedesktop.DBus.Properties", "GetAll", (name,), "s"):
                 return
     print(f"ok: {calls} calls, each answered", flush=True)
-    if not check_unlisted_names(bus, owner, nodes):
+    if not check_unlisted_names(bus, owner, nodes) or not check_big_call(bus, owner, number):
         return
     press(button(dialog, NAMES["IDC_EXIT"]))
 

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <dlfcn.h>
 #include <limits>
 #include <typeinfo>
 
@@ -275,6 +276,23 @@ public:
     }
 };
 
+// libdbus stops reading a connection while the messages it has read and not
+// yet freed pass 63 MiB, and starts again as they are freed; a call is freed
+// on the event loop's thread, and Qt refuses to switch its reader back on
+// from there ("Socket notifiers cannot be enabled or disabled from another
+// thread"): one call of 63 MiB left the program deaf for good. With room for
+// the largest messages D-Bus carries (128 MiB), reading never stops. libdbus
+// is the library Qt's D-Bus links; without it found, the limit stays.
+void ReadWhateverTheBusCarries(const QDBusConnection& bus)
+{
+    using SetMaxReceivedSize = void (*)(void* connection, long size);
+    static const auto setMaxReceivedSize = reinterpret_cast<SetMaxReceivedSize>(
+        dlsym(RTLD_DEFAULT, "dbus_connection_set_max_received_size"));
+    constexpr long kRoom = 1L << 30;
+    if (setMaxReceivedSize && bus.internalPointer())
+        setMaxReceivedSize(bus.internalPointer(), kRoom);
+}
+
 // Qt's bridge puts its object on its connection once a reader turns
 // accessibility on, after Qt has told the observers; the guard takes its
 // place at the next turn of the event loop.
@@ -283,6 +301,7 @@ void GuardTheBridge()
     QDBusConnection bus(QStringLiteral("a11y"));  // the name Qt's bridge gives its connection
     if (!bus.isConnected())
         return;
+    ReadWhateverTheBusCarries(bus);
     auto* bridge = dynamic_cast<QDBusVirtualObject*>(bus.objectRegisteredAt(kBridgePath));
     if (!bridge || dynamic_cast<BridgeGuard*>(bridge))
         return;
