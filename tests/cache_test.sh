@@ -2,7 +2,9 @@
 # The tests' cache (scripts/cache.sh): an entry is made once and then used as
 # it is; one that changed, lost a file or was left half made is made again; a
 # second run waits for the first's entry instead of making its own; pruning
-# drops only the downloads that are no longer what they were.
+# drops only the downloads that are no longer what they were, and only inside
+# its folder; a cache folder that another user can write is not used, and a
+# link planted as a lock is not followed.
 set -uo pipefail
 here=$(dirname "$0")
 work=$(mktemp -d)
@@ -91,5 +93,33 @@ echo three >"$downloads/c_1.deb"
 cache_prune "$downloads"
 check "pruning removes the download that changed" test ! -e "$downloads/b_1.deb"
 check "and keeps the ones that did not, and new ones" test -f "$downloads/a_1.deb" -a -f "$downloads/c_1.deb"
+
+# A seal that names a file outside the folder: the file stays.
+echo "keep me" >"$work/outside"
+echo "$(printf '0%.0s' {1..64})  ./../../outside" >>"$downloads/.seal"
+cache_prune "$downloads"
+check "pruning removes nothing outside its folder, whatever the seal names" test -f "$work/outside"
+
+# A lock planted as a link to a file elsewhere: refused, the file untouched.
+planted=$mpdemo_cache/planted
+echo "precious" >"$work/precious"
+ln -s "$work/precious" "$planted.lock"
+(cached "$planted" make_entry "$planted") 2>"$work/planted.err"
+check "a lock that is a link is refused, and says so" grep -q "is a link" "$work/planted.err"
+check "and the file it points to is untouched" test "$(<"$work/precious")" == precious
+
+# A cache folder under one that others may write (not sticky): not used.
+mkdir -p -m 700 "$work/open" && chmod 777 "$work/open"
+said=$(MPDEMO_CACHE=$work/open/cache bash -c 'source "$1"; echo "cache: $mpdemo_cache"' _ \
+  "$here/../scripts/cache.sh" 2>&1)
+check "a cache under a folder others can write is not used, in one line ($said)" \
+  grep -q "^mpdemo: not using the cache $work/open/cache: $work/open is not the user's own" <<<"$said"
+check "and a folder of its own is used instead" bash -c '[[ $1 != *"cache: $2/open/cache"* ]]' _ "$said" "$work"
+# Under /tmp, root's and sticky, a folder of the user's own is used.
+tmp_own=$(mktemp -d -p /tmp)
+said=$(MPDEMO_CACHE=$tmp_own/cache bash -c 'source "$1"; echo "cache: $mpdemo_cache"' _ \
+  "$here/../scripts/cache.sh" 2>&1)
+rm -rf "$tmp_own"
+check "a cache in a folder of the user's own under /tmp is used ($said)" test "$said" == "cache: $tmp_own/cache"
 
 [[ $failures -eq 0 ]]

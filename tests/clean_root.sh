@@ -172,8 +172,7 @@ archives=$mpdemo_cache/debian-$codename/archives
 export archives
 # One run of a release at a time uses its packages.
 mkdir -p "$archives" "$work"
-exec {archives_lock}>"$archives.lock"
-flock "$archives_lock"
+cache_lock "$archives"
 cache_prune "$archives"
 rm -rf "$root"
 trap 'rm -rf "$root"; cache_seal "$archives"' EXIT
