@@ -150,18 +150,29 @@ else
   echo "ok: no thread to be had gives one line and exit code 1"
 fi
 
-# Limits that Qt cannot start under: one line each and exit code 1, not a
-# trap or a crash.
-for limit in "-n 5" "-n 31" "-s 64" "-s 255"; do
+# Limits that Qt cannot start under, up to one below the least it runs with:
+# one line each, naming the need, and exit code 1, not a trap or a crash.
+# Each starts with the standard streams alone open, whatever this test was
+# given, as the limit counts descriptors.
+limits=("-n 5:mpdemo: cannot run with a limit of open files of 5 (ulimit -n); the dialog needs 25"
+        "-n 24:mpdemo: cannot run with a limit of open files of 24 (ulimit -n); the dialog needs 25"
+        "-s 64:mpdemo: cannot run with a stack of 64 KiB (ulimit -s); the dialog needs 104 KiB"
+        "-s 103:mpdemo: cannot run with a stack of 103 KiB (ulimit -s); the dialog needs 104 KiB")
+ran=0
+for row in "${limits[@]}"; do
+  limit=${row%%:*} said=${row#*:}
   if (( ${#mpdemo[@]} > 1 )); then
     echo "not run: ulimit $limit (the emulator is bound by it before the program)"
     continue
   fi
   code=0
-  (ulimit $limit && exec env XDG_RUNTIME_DIR="$xd_work" "${mpdemo[@]}") >"$xd_work/out" 2>&1 || code=$?
-  [[ $code -eq 1 && $(wc -l <"$xd_work/out") -eq 1 && $(<"$xd_work/out") == "mpdemo: cannot run with "* ]] ||
-    fail "ulimit $limit: exit code $code"
+  (ulimit $limit && only_standard_streams env XDG_RUNTIME_DIR="$xd_work" "${mpdemo[@]}") \
+    >"$xd_work/out" 2>&1 || code=$?
+  [[ $code -eq 1 && $(<"$xd_work/out") == "$said" ]] ||
+    fail "ulimit $limit: exit code $code, said: $(head -c 300 "$xd_work/out")"
+  ran=$((ran + 1))
 done
+(( ran == ${#limits[@]} || ${#mpdemo[@]} > 1 )) || fail "ran $ran of ${#limits[@]} limits"
 echo "ok: too few open files or too small a stack gives one line and exit code 1"
 
 start_wm() {  # COMMAND...: a window manager, once it has taken the screen

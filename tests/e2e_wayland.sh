@@ -32,6 +32,19 @@ client factor 15
 expect_exit_zero
 echo "ok: a Wayland client, maximised, restored and full screen, mpdemo factors and Exit ends it with exit code 0"
 
+# At the least the program takes, under the GTK platform theme as a Wayland
+# client (the most files it was measured to need) and with the standard
+# streams alone open: it opens, factors and ends with exit code 0.
+for limit in "-n 25" "-s 104"; do
+  (( ${#mpdemo[@]} == 1 )) || { echo "not run: ulimit $limit (the emulator is bound by it first)"; continue; }
+  (ulimit $limit && only_standard_streams env -u DISPLAY QT_QPA_PLATFORMTHEME=gtk3 "${mpdemo[@]}") \
+    >"$xd_work/out" 2>&1 &
+  app_pid=$!
+  client factor 15
+  expect_exit_zero
+  echo "ok: at ulimit $limit, the least it takes, mpdemo factors and Exit ends it with exit code 0"
+done
+
 # The end-to-end scenario with the dialog a Wayland client; weston's seat
 # takes xdotool's keys and gives them to the window it has focused.
 launch_wayland() {

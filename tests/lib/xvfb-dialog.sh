@@ -206,6 +206,17 @@ wait_for_threads() {  # BASE COUNT
 
 # Waits for the program to end, however long that takes: one that never ends
 # is stopped by the test's own time-out. Fails unless its exit code is 0.
+# Runs COMMAND in this (sub)shell's place with the standard streams alone
+# open, as a limit of open files counts every descriptor a test was given.
+only_standard_streams() {  # COMMAND...
+  local fd
+  for fd in /proc/$BASHPID/fd/*; do
+    fd=${fd##*/}
+    if (( fd > 2 )); then eval "exec $fd>&-"; fi
+  done
+  exec "$@"
+}
+
 expect_exit_zero() {
   local code=0
   wait "$app_pid" || code=$?

@@ -75,13 +75,16 @@ void IgnoreSenselessScaling()
     }
 }
 
-// Qt cannot run without a few files of its own open (its event loop's wake-up
-// pipe, the display, the buses) and ends in a trap where it gets none; nor on
-// a small stack, where it overflows the main thread's while it starts. Below
-// twice what it is known to start and run the jobs with, the program says so
-// in one line instead.
-constexpr rlim_t kFewestOpenFiles = 32;
-constexpr rlim_t kSmallestStackKiB = 256;
+// Qt cannot run without files of its own open (its event loops' wake-up
+// pipes, the display and its buffers, the buses, fonts) and ends in GLib's
+// trap where it gets too few; nor on a small stack, which it overflows while
+// it starts. The least it opened, factored and closed with, measured on
+// Debian 12 and 13 with the three standard streams open: 25 files under the
+// GTK theme as a Wayland client (20 as a plain one, 12 on X11) and a stack of
+// 104 KiB (96 crashes). Below them the program says so in one line. Below
+// about 16 KiB nothing starts, /bin/true neither: the loader overflows it.
+constexpr rlim_t kFewestOpenFiles = 25;
+constexpr rlim_t kSmallestStackKiB = 104;
 
 [[noreturn]] void EndForALimit(const char* limited, rlim_t limit, const char* unit,
                                const char* shell, rlim_t need)
