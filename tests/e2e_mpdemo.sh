@@ -123,6 +123,27 @@ for setting in "DISPLAY=:$(( ${DISPLAY#:} + 37 ))" "DISPLAY=not-a-display" \
 done
 echo "ok: no usable display gives one line and exit code 1"
 
+# The reason names the variable to mend, in the C locale that env -i, su or
+# ssh give as in UTF-8: unset, empty, or naming no server.
+no_server=":$(( ${DISPLAY#:} + 41 ))"
+reasons=("|neither DISPLAY nor WAYLAND_DISPLAY is set"
+         "DISPLAY=|DISPLAY is empty and WAYLAND_DISPLAY is not set"
+         "DISPLAY= WAYLAND_DISPLAY=|DISPLAY is empty and WAYLAND_DISPLAY is empty"
+         "DISPLAY=$no_server|no X server answers at DISPLAY \"$no_server\""
+         "WAYLAND_DISPLAY=no-such-compositor XDG_RUNTIME_DIR=$xd_work|no Wayland compositor answers at WAYLAND_DISPLAY \"no-such-compositor\""
+         "WAYLAND_DISPLAY=no-such-compositor|XDG_RUNTIME_DIR, where WAYLAND_DISPLAY \"no-such-compositor\" is looked for, is not set")
+for locale in C C.UTF-8; do
+  for row in "${reasons[@]}"; do
+    setting=${row%%|*} reason=${row#*|}
+    code=0
+    # shellcheck disable=SC2086  # the setting's words are variables
+    env -i PATH="$PATH" LANG=$locale $setting timeout 20 "${mpdemo[@]}" >"$xd_work/out" 2>&1 || code=$?
+    [[ $code -eq 1 && $(<"$xd_work/out") == "mpdemo: cannot open the display ($reason); mpdemo-cli runs the same jobs in a terminal." ]] ||
+      fail "LANG=$locale $setting: exit code $code, said: $(head -c 300 "$xd_work/out")"
+  done
+done
+echo "ok: a missing display's reason names the variable to mend, in the C locale and in UTF-8"
+
 # A platform with no screen at all (a frame buffer that no machine has): one
 # line and exit code 1, not Qt's abort.
 code=0

@@ -8,9 +8,12 @@
 #include <QIcon>
 #include <QString>
 
+#include <wayland-client.h>
+
 #include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -193,6 +196,60 @@ const QLatin1String kQtThreadRefused("QThread::start: Thread creation error");
     std::_Exit(1);
 }
 
+// Qt warns of a locale that is not UTF-8 (the C locale that env -i, su or
+// ssh give) and goes on in UTF-8: never why it could not start.
+bool IsAboutTheLocale(const QString& text)
+{
+    return text.startsWith(QLatin1String("Detected locale"));
+}
+
+// "DISPLAY is not set" or "... is empty"; nothing where it names something.
+QString UnnamedVariable(const char* name)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return QStringLiteral("%1 is not set").arg(QLatin1String(name));
+    if (qEnvironmentVariableIsEmpty(name))
+        return QStringLiteral("%1 is empty").arg(QLatin1String(name));
+    return {};
+}
+
+// Why neither X11 nor Wayland opened, as the display variables a user sets
+// say it, where Qt's own words name an empty display as "" or say nothing
+// of the variable: the one Qt tried, and, where neither names a display,
+// both. Qt's words for any other platform are kept.
+QString WhyNoDisplayOpened(const QString& qtReason)
+{
+    const bool x11 = qtReason.startsWith(QLatin1String("could not connect to display"));
+    const bool wayland = qtReason.startsWith(QLatin1String("Failed to create wl_display"));
+    if (!x11 && !wayland)
+        return qtReason;
+    const QString noDisplay = UnnamedVariable("DISPLAY");
+    const QString noWayland = UnnamedVariable("WAYLAND_DISPLAY");
+    if (x11 && noDisplay.isEmpty())
+        return QStringLiteral("no X server answers at DISPLAY \"%1\"")
+            .arg(qEnvironmentVariable("DISPLAY"));
+    if (wayland && noWayland.isEmpty()) {
+        const QString name = qEnvironmentVariable("WAYLAND_DISPLAY");
+        if (!name.startsWith(u'/') && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+            return QStringLiteral("XDG_RUNTIME_DIR, where WAYLAND_DISPLAY \"%1\" is looked for, "
+                                  "is not set")
+                .arg(name);
+        return QStringLiteral("no Wayland compositor answers at WAYLAND_DISPLAY \"%1\"").arg(name);
+    }
+    if (noDisplay.isEmpty() || noWayland.isEmpty())
+        return x11 ? noDisplay : noWayland;
+    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        return QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    return noDisplay + QStringLiteral(" and ") + noWayland;
+}
+
+// libwayland writes its own errors to standard error ("error:
+// XDG_RUNTIME_DIR is invalid or not set in the environment."), a second line
+// beside the program's reason.
+void DropWaylandsLog(const char*, va_list)
+{
+}
+
 void HandleQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (text.startsWith(kQtThreadRefused))
@@ -201,7 +258,7 @@ void HandleQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
         std::lock_guard<std::mutex> guard(g_startupMessageLock);
         if (g_qtStarted)
             g_lastMessage = text;
-        else if (g_firstStartupMessage->isEmpty())
+        else if (g_firstStartupMessage->isEmpty() && !IsAboutTheLocale(text))
             *g_firstStartupMessage = text;
         return;
     }
@@ -220,7 +277,7 @@ void HandleQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
         if (!g_firstStartupMessage->isEmpty())
             reason = *g_firstStartupMessage;
     }
-    SayTheDisplayCannotBeOpened(reason);
+    SayTheDisplayCannotBeOpened(WhyNoDisplayOpened(reason));
     (void)context;
     std::_Exit(1);
 }
@@ -246,6 +303,7 @@ std::unique_ptr<QApplication> StartApplication()
     g_firstStartupMessage = &firstMessage;
     g_qtStarted = false;
     qInstallMessageHandler(HandleQtMessage);
+    wl_log_set_handler_client(DropWaylandsLog);
     RefuseLimitsTooLowToRun();
     RefuseADisplayThatNamesNoScreen();
     IgnoreSenselessScaling();
