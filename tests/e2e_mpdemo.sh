@@ -289,23 +289,27 @@ app_pid=
 echo "ok: the display going away under running workers ends the program in one line, exit code 1"
 
 # Scaling that makes no sense is none, alone or with the scaling before it;
-# a sensible one is taken. Each row: the setting, and the scale it gives.
+# a sensible one is taken. Each row: the setting (words of variables), "|",
+# and the scale it gives (the product of those taken, at most 32).
 # On a display of its own: the one before is gone.
 start_xvfb
-while read -r setting scale; do
+scalings=("QT_FONT_DPI=100000|1" "QT_FONT_DPI=-96|1" "QT_SCREEN_SCALE_FACTORS=1000|1"
+          "QT_SCREEN_SCALE_FACTORS=nan|1" "QT_SCREEN_SCALE_FACTORS=2|2"
+          "QT_SCALE_FACTOR=2 QT_SCREEN_SCALE_FACTORS=2|4"
+          "QT_SCALE_FACTOR=2 QT_SCREEN_SCALE_FACTORS=17|2"
+          "QT_SCALE_FACTOR=0.5 QT_SCREEN_SCALE_FACTORS=4|2")
+ran=0
+for row in "${scalings[@]}"; do
+  setting=${row%|*} scale=${row##*|}
+  [[ $scale =~ ^[0-9]+$ ]] || fail "the row \"$row\" gives no scale"
+  # shellcheck disable=SC2086  # the setting's words are variables
   start_dialog env $setting "${mpdemo[@]}" </dev/null
   want="$(( $(table_field DIALOG 11) * scale ))x$(( $(table_field DIALOG 12) * scale ))"
   [[ "${width}x$height" == "$want" ]] || fail "$setting: the dialog is ${width}x$height, not $want"
   kill "$app_pid"  # the table's pixels, where a click would land, are at scale 1
   wait "$app_pid" || true
   app_pid=
-done <<'ROWS'
-QT_FONT_DPI=100000 1
-QT_FONT_DPI=-96 1
-QT_SCREEN_SCALE_FACTORS=1000 1
-QT_SCREEN_SCALE_FACTORS=nan 1
-QT_SCREEN_SCALE_FACTORS=2 2
-QT_SCALE_FACTOR=2 QT_SCREEN_SCALE_FACTORS=16 1
-QT_SCALE_FACTOR=16 QT_SCREEN_SCALE_FACTORS=2 32
-ROWS
+  ran=$((ran + 1))
+done
+(( ran == ${#scalings[@]} )) || fail "ran $ran of ${#scalings[@]} scaling rows"
 echo "ok: senseless scaling is none, and sensible scaling is taken"
