@@ -17,6 +17,7 @@ packages=(
   libxcb1-dev                         # the start-up benchmark watches the X display
   xvfb xdotool x11-utils openbox      # the end-to-end run of the dialog under a virtual display
   dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0  # the dialog through a screen reader's interface
+  dbus-x11                            # ... on a bus that dbus-launch started for the display
   qt6-wayland                         # the dialog in a Wayland session
   qt6-gtk-platformtheme               # the GTK desktops' theme, under which the accessible tree is tested
   weston xwayland                     # ... tested under weston, with and without XWayland

@@ -70,3 +70,25 @@ for streams in "0<&-" "1>&-" "2>&-"; do
   expect_exit_zero
   echo "ok: started with $streams, mpdemo factors and Exit ends it with exit code 0"
 done
+
+# A session without DBUS_SESSION_BUS_ADDRESS, where a reader's D-Bus library
+# had dbus-launch start the display's bus on demand (dbus-x11): the dialog
+# joins that bus, and the reader finds it there. On a display of its own,
+# where no other session's accessibility bus is named.
+kill "$xvfb_pid"
+start_xvfb
+home=$xd_work/autolaunch-home
+mkdir -m 700 "$home"
+machine=$(cat /etc/machine-id)
+autolaunched=$(env -u DBUS_SESSION_BUS_ADDRESS HOME="$home" \
+  dbus-launch --autolaunch="$machine" --sh-syntax --close-stderr |
+  sed -n "s/^DBUS_SESSION_BUS_ADDRESS='\(.*\)';\$/\1/p")
+[[ -n $autolaunched ]] || { echo "FAIL: dbus-launch started no bus for the display"; exit 1; }
+bus_pid=$(sed -n 's/^DBUS_SESSION_BUS_PID=//p' "$home"/.dbus/session-bus/"$machine"-*)
+DBUS_SESSION_BUS_ADDRESS=$autolaunched client enable
+env -u DBUS_SESSION_BUS_ADDRESS HOME="$home" "${mpdemo[@]}" >"$xd_work/out" 2>&1 &
+app_pid=$!
+DBUS_SESSION_BUS_ADDRESS=$autolaunched client factor 15
+expect_exit_zero
+kill "$bus_pid"
+echo "ok: on the bus that dbus-launch started for the display, the reader finds the dialog and factors"

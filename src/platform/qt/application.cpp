@@ -5,6 +5,7 @@
 #include "platform/qt/qt_private.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QString>
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -158,20 +160,61 @@ void RefuseADisplayThatNamesNoScreen()
     std::_Exit(1);
 }
 
+// Whether a file is the user's and no one else can write it.
+bool IsTheUsersOwn(const struct stat& file)
+{
+    return file.st_uid == getuid() && (file.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The bus that dbus-launch started on demand for this X display, where a
+// program's D-Bus library (a screen reader's) autolaunched one: dbus-launch
+// keeps its address in the user's home, in a file named by the machine and
+// the display's number, with the bus's process. Empty where there is none,
+// or its process is gone.
+QByteArray AutolaunchedBusOfTheDisplay()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype colon = display.lastIndexOf(':');
+    const QByteArray number = colon < 0 ? QByteArray() : display.mid(colon + 1).split('.').first();
+    QFile machineFile(QStringLiteral("/etc/machine-id"));
+    if (number.isEmpty() || qEnvironmentVariableIsEmpty("HOME") ||
+        !machineFile.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray path = qgetenv("HOME") + "/.dbus/session-bus/" +
+                            machineFile.readAll().trimmed() + '-' + number;
+    struct stat status;
+    QFile file(QString::fromLocal8Bit(path));
+    if (stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        !IsTheUsersOwn(status) || !file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray address;
+    pid_t pid = 0;
+    for (const QByteArray& line : file.read(64 * 1024).split('\n')) {
+        if (line.startsWith("DBUS_SESSION_BUS_ADDRESS="))
+            address = line.mid(line.indexOf('=') + 1).replace('\'', "");
+        else if (line.startsWith("DBUS_SESSION_BUS_PID="))
+            pid = static_cast<pid_t>(line.mid(line.indexOf('=') + 1).toInt());
+    }
+    return pid > 0 && kill(pid, 0) == 0 ? address : QByteArray();
+}
+
 // Without a session bus, the D-Bus library would start one through
 // dbus-launch, a program it looks up on PATH. The program starts nothing on
 // the user's behalf: accessibility then has no bus, as on a desktop without
-// one. A bus at $XDG_RUNTIME_DIR/bus is the user's own, and is used. As for
-// the D-Bus library, an empty address is none.
+// one. A bus at $XDG_RUNTIME_DIR/bus is the user's own, and is used; so is
+// one that dbus-launch started on demand for the display, where a reader
+// listens. As for the D-Bus library, an empty address is none.
 void StartNoSessionBus()
 {
     if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return;
     QByteArray userBus = qgetenv("XDG_RUNTIME_DIR") + "/bus";
     struct stat bus;
-    if (!userBus.startsWith('/') || stat(userBus.constData(), &bus) != 0 ||
-        !S_ISSOCK(bus.st_mode) || bus.st_uid != getuid())
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    if (userBus.startsWith('/') && stat(userBus.constData(), &bus) == 0 &&
+        S_ISSOCK(bus.st_mode) && bus.st_uid == getuid())
+        return;
+    const QByteArray autolaunched = AutolaunchedBusOfTheDisplay();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", autolaunched.isEmpty() ? "disabled:" : autolaunched);
 }
 
 // The program has no log: Qt's warnings go unsaid. The first one said while
