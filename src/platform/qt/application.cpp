@@ -180,8 +180,8 @@ QByteArray AutolaunchedBusOfTheDisplay()
     if (number.isEmpty() || qEnvironmentVariableIsEmpty("HOME") ||
         !machineFile.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray path = qgetenv("HOME") + "/.dbus/session-bus/" +
-                            machineFile.readAll().trimmed() + '-' + number;
+    const QByteArray path =
+        qgetenv("HOME") + "/.dbus/session-bus/" + machineFile.readAll().trimmed() + '-' + number;
     struct stat status;
     QFile file(QString::fromLocal8Bit(path));
     if (stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
@@ -210,8 +210,8 @@ void StartNoSessionBus()
         return;
     QByteArray userBus = qgetenv("XDG_RUNTIME_DIR") + "/bus";
     struct stat bus;
-    if (userBus.startsWith('/') && stat(userBus.constData(), &bus) == 0 &&
-        S_ISSOCK(bus.st_mode) && bus.st_uid == getuid())
+    if (userBus.startsWith('/') && stat(userBus.constData(), &bus) == 0 && S_ISSOCK(bus.st_mode) &&
+        bus.st_uid == getuid())
         return;
     const QByteArray autolaunched = AutolaunchedBusOfTheDisplay();
     qputenv("DBUS_SESSION_BUS_ADDRESS", autolaunched.isEmpty() ? "disabled:" : autolaunched);

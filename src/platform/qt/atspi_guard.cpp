@@ -195,12 +195,11 @@ QList<QVariant> CutToTheText(const QDBusMessage& call)
     } else if (call.interface() == QLatin1String("org.a11y.atspi.EditableText") &&
                member == QLatin1String("InsertText")) {
         const QString text = arguments[1].toString();
-        const int given = static_cast<int>(
-            std::min<qsizetype>(text.size(), std::numeric_limits<int>::max()));
+        const int given =
+            static_cast<int>(std::min<qsizetype>(text.size(), std::numeric_limits<int>::max()));
         const int length = arguments[2].toInt();
-        arguments[2] = length < 0 || length > given
-                           ? given
-                           : static_cast<int>(CharacterStart(text, length));
+        arguments[2] =
+            length < 0 || length > given ? given : static_cast<int>(CharacterStart(text, length));
     }
     return arguments;
 }
