@@ -84,11 +84,13 @@ void IgnoreSenselessScaling()
 // pipes, the display and its buffers, the buses, fonts) and ends in GLib's
 // trap where it gets too few; nor on a small stack, which it overflows while
 // it starts. The least it opened, factored and closed with, measured on
-// Debian 12 and 13 with the three standard streams open: 25 files under the
-// GTK theme as a Wayland client (20 as a plain one, 12 on X11) and a stack of
-// 104 KiB (96 crashes). Below them the program says so in one line. Below
-// about 16 KiB nothing starts, /bin/true neither: the loader overflows it.
-constexpr rlim_t kFewestOpenFiles = 25;
+// Debian 12 and 13 with the three standard streams open: 27 files under the
+// GTK theme as a Wayland client on Debian 13 (25 to 27 on Debian 12, as the
+// machine's load has it; 20 as a plain Wayland client, 12 on X11), taken as
+// 28 for that spread; and a stack of 104 KiB (96 crashes). Below them the
+// program says so in one line. Below about 16 KiB of stack nothing starts,
+// /bin/true neither: the loader overflows it.
+constexpr rlim_t kFewestOpenFiles = 28;
 constexpr rlim_t kSmallestStackKiB = 104;
 
 [[noreturn]] void EndForALimit(const char* limited, rlim_t limit, const char* unit,
