@@ -56,8 +56,14 @@ mapfile -t missing_tools < <(missing "${without_recommends[@]}")
 
 sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
-install=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq)
+# Each download says its name as it comes (apt's "Get:" lines), a sign of
+# life through hundreds of megabytes; the unpacking is quiet.
+apt_get=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y)
+install() {  # [OPTION...] PACKAGE...
+  "${apt_get[@]}" -q --download-only install "$@" | grep -E '^(Get:|Need to get|After this)' || true
+  "${apt_get[@]}" -qq install "$@"
+}
 echo "Installing: ${missing_packages[*]} ${missing_tools[*]}"
 "${sudo[@]}" apt-get update -qq
-[[ ${#missing_packages[@]} -eq 0 ]] || "${install[@]}" "${missing_packages[@]}"
-[[ ${#missing_tools[@]} -eq 0 ]] || "${install[@]}" --no-install-recommends "${missing_tools[@]}"
+[[ ${#missing_packages[@]} -eq 0 ]] || install "${missing_packages[@]}"
+[[ ${#missing_tools[@]} -eq 0 ]] || install --no-install-recommends "${missing_tools[@]}"

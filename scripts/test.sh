@@ -9,7 +9,7 @@
 # the suite cross-built for arm64 and run under qemu-user; the release made
 # twice and checked; reprotest on its source package; the threaded tests under
 # ThreadSanitizer.
-# Each stage says its name when it starts and its counts and time when it ends;
+# Each stage says its name when it starts, and again with its counts and time when it ends;
 # its output goes to build-logs/STAGE.log and is shown only if it fails. The
 # last line counts every test and check of every stage. A failed stage does not
 # stop the later ones; the exit code is 1 if any stage failed.
@@ -393,8 +393,14 @@ report() {
     "$passed" "$failed" "$skipped" $((took / 60)) $((took % 60))
   if [[ $code -ne 0 ]]; then
     echo "${titles[$name]}" >>"$logs/failed-stages"
-    echo "   FAILED (exit code $code); the end of $log:"
-    tail -n 300 "$log" | sed 's/^/   | /'
+    echo "   FAILED (exit code $code); what failed, from $log:"
+    # The failing tests' and compilers' own lines first, then the log's end
+    # without the build's progress lines.
+    grep -E -A 8 'FAIL|\*\*\*Failed|\[  FAILED  \]|error:|Error [0-9]+' "$log" | head -n 120 |
+      sed 's/^/   | /'
+    echo "   the end of $log:"
+    grep -v -E '^\[ *[0-9]+%\] (Building|Linking|Built target)|^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' \
+      "$log" | tail -n 60 | sed 's/^/   | /'
   fi
 }
 
@@ -417,6 +423,7 @@ while :; do
     # In the background, so that errexit holds inside the stage.
     (stage=$name tally=$logs/$name.tally; set -euo pipefail; "stage_$name") >"$logs/$name.log" 2>&1 </dev/null &
     pid_stage[$!]=$name started[$name]=$SECONDS state[$name]=running
+    echo "-> ${titles[$name]}: started"
     running=$((running + 1))
   done
   ((running > 0)) || break
