@@ -175,8 +175,8 @@ fi
 # one line each, naming the need, and exit code 1, not a trap or a crash.
 # Each starts with the standard streams alone open, whatever this test was
 # given, as the limit counts descriptors.
-limits=("-n 5:mpdemo: cannot run with a limit of open files of 5 (ulimit -n); the dialog needs 28"
-        "-n 27:mpdemo: cannot run with a limit of open files of 27 (ulimit -n); the dialog needs 28"
+limits=("-n 5:mpdemo: cannot run with a limit of open files of 5 (ulimit -n); the dialog needs 32"
+        "-n 31:mpdemo: cannot run with a limit of open files of 31 (ulimit -n); the dialog needs 32"
         "-s 64:mpdemo: cannot run with a stack of 64 KiB (ulimit -s); the dialog needs 104 KiB"
         "-s 103:mpdemo: cannot run with a stack of 103 KiB (ulimit -s); the dialog needs 104 KiB")
 ran=0

@@ -35,7 +35,7 @@ echo "ok: a Wayland client, maximised, restored and full screen, mpdemo factors 
 # At the least the program takes, under the GTK platform theme as a Wayland
 # client (the most files it was measured to need) and with the standard
 # streams alone open: it opens, factors and ends with exit code 0.
-for limit in "-n 28" "-s 104"; do
+for limit in "-n 32" "-s 104"; do
   (( ${#mpdemo[@]} == 1 )) || { echo "not run: ulimit $limit (the emulator is bound by it first)"; continue; }
   (ulimit $limit && only_standard_streams env -u DISPLAY QT_QPA_PLATFORMTHEME=gtk3 "${mpdemo[@]}") \
     >"$xd_work/out" 2>&1 &

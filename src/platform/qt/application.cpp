@@ -85,12 +85,13 @@ void IgnoreSenselessScaling()
 // trap where it gets too few; nor on a small stack, which it overflows while
 // it starts. The least it opened, factored and closed with, measured on
 // Debian 12 and 13 with the three standard streams open: 27 files under the
-// GTK theme as a Wayland client on Debian 13 (25 to 27 on Debian 12, as the
-// machine's load has it; 20 as a plain Wayland client, 12 on X11), taken as
-// 28 for that spread; and a stack of 104 KiB (96 crashes). Below them the
-// program says so in one line. Below about 16 KiB of stack nothing starts,
-// /bin/true neither: the loader overflows it.
-constexpr rlim_t kFewestOpenFiles = 28;
+// GTK theme as a Wayland client on Debian 13 (25 on Debian 12; 20 as a plain
+// Wayland client, 12 on X11), and more on a loaded machine, where the
+// compositor holds more of its buffers (28 once fell short); 32 held in every
+// run. A stack of 104 KiB (96 crashes). Below them the program says so in one
+// line. Below about 16 KiB of stack nothing starts, /bin/true neither: the
+// loader overflows it.
+constexpr rlim_t kFewestOpenFiles = 32;
 constexpr rlim_t kSmallestStackKiB = 104;
 
 [[noreturn]] void EndForALimit(const char* limited, rlim_t limit, const char* unit,
