@@ -74,12 +74,17 @@ done
 # A session without DBUS_SESSION_BUS_ADDRESS, where a reader's D-Bus library
 # had dbus-launch start the display's bus on demand (dbus-x11): the dialog
 # joins that bus, and the reader finds it there. On a display of its own,
-# where no other session's accessibility bus is named.
+# where no other session's accessibility bus is named. Without a machine id
+# (a bare root) no D-Bus library autolaunches a bus.
+machine=$(cat /var/lib/dbus/machine-id 2>/dev/null || cat /etc/machine-id 2>/dev/null || true)
+if [[ -z $machine ]]; then
+  echo "not run: a bus started on demand (no machine id here, without which no D-Bus library starts one)"
+  exit 0
+fi
 kill "$xvfb_pid"
 start_xvfb
 home=$xd_work/autolaunch-home
 mkdir -m 700 "$home"
-machine=$(cat /etc/machine-id)
 autolaunched=$(env -u DBUS_SESSION_BUS_ADDRESS HOME="$home" \
   dbus-launch --autolaunch="$machine" --sh-syntax --close-stderr |
   sed -n "s/^DBUS_SESSION_BUS_ADDRESS='\(.*\)';\$/\1/p")

@@ -179,7 +179,10 @@ QByteArray AutolaunchedBusOfTheDisplay()
     const QByteArray display = qgetenv("DISPLAY");
     const qsizetype colon = display.lastIndexOf(':');
     const QByteArray number = colon < 0 ? QByteArray() : display.mid(colon + 1).split('.').first();
-    QFile machineFile(QStringLiteral("/etc/machine-id"));
+    // Where the D-Bus library reads the machine's id, in its order.
+    QFile machineFile(QStringLiteral("/var/lib/dbus/machine-id"));
+    if (!machineFile.exists())
+        machineFile.setFileName(QStringLiteral("/etc/machine-id"));
     if (number.isEmpty() || qEnvironmentVariableIsEmpty("HOME") ||
         !machineFile.open(QIODevice::ReadOnly))
         return {};
