@@ -34,9 +34,11 @@ echo "ok: a Wayland client, maximised, restored and full screen, mpdemo factors 
 
 # At the least the program takes, under the GTK platform theme as a Wayland
 # client (the most files it was measured to need) and with the standard
-# streams alone open: it opens, factors and ends with exit code 0.
+# streams alone open: it opens, factors and ends with exit code 0. The
+# figures are the program's own: a sanitizer's build takes more stack.
 for limit in "-n 32" "-s 104"; do
   (( ${#mpdemo[@]} == 1 )) || { echo "not run: ulimit $limit (the emulator is bound by it first)"; continue; }
+  [[ -z ${MPDEMO_SANITIZE:-} ]] || { echo "not run: ulimit $limit (a $MPDEMO_SANITIZE sanitizer's build needs more)"; continue; }
   (ulimit $limit && only_standard_streams env -u DISPLAY QT_QPA_PLATFORMTHEME=gtk3 "${mpdemo[@]}") \
     >"$xd_work/out" 2>&1 &
   app_pid=$!
