@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The real mpdemo as a screen reader meets it: an AT-SPI client walks its
 # tree, sets the number, presses Factor and reads the divisor back (also under
-# the GTK platform theme that GTK desktops set), and then
-# makes every call of every object with extreme arguments. The same
+# the GTK platform theme that GTK desktops set); calls it without arguments
+# from the moment it joins the bus; then makes every call of every object with
+# extreme arguments, every AT-SPI member name, and calls of 70 MiB. The same
 # client then drives mpdemo started with each standard stream closed, as some
-# launchers start programs: each must factor and end with exit code 0.
+# launchers start programs, and on a bus that dbus-launch started for the
+# display: each must factor and end with exit code 0.
 # Runs inside its own D-Bus session and virtual X display, as CTest starts it:
 # XDG_RUNTIME_DIR=DIR dbus-run-session -- e2e_accessible.sh PATH_TO_MPDEMO
 set -euo pipefail
