@@ -1,24 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and benchmarking need.
-# Does nothing when they are all there.
+# Installs the Debian packages that building, testing and benchmarking need;
+# with --run, only what building and running the program need (the README's
+# run command). Does nothing when they are all there.
+# Usage: install-deps.sh [--run]
 set -euo pipefail
 
-packages=(
+# What building and running the two programs need: the package's own
+# Build-Depends, and Qt's Wayland platform.
+to_run=(
   cmake g++ make pkgconf              # build
-  ccache                              # the test command's builds, shared by every clone of the machine
   libgmp-dev libmpfr-dev              # the two libraries on show
   qt6-base-dev                        # the dialog's window system on Linux
+  qt6-wayland                         # the dialog in a Wayland session
   libwayland-dev                      # asks a Wayland compositor whether it draws the frame
   llvm clang                          # llvm-rc compiles the resource script, through clang's preprocessor
-  libclang-rt-dev                     # clang's libFuzzer and sanitizer runtimes, for the fuzz target
   fonts-liberation                    # metric-compatible Arial for the dialog font
   nlohmann-json3-dev                  # mpdemo-cli --json
-  libgtest-dev libbenchmark-dev       # tests and benchmarks
+  libgtest-dev                        # the build's own tests, which its configuration finds
+)
+packages=(
+  "${to_run[@]}"
+  ccache                              # the test command's builds, shared by every clone of the machine
+  libclang-rt-dev                     # clang's libFuzzer and sanitizer runtimes, for the fuzz target
+  libbenchmark-dev                    # benchmarks
   libxcb1-dev                         # the start-up benchmark watches the X display
   xvfb xdotool x11-utils openbox      # the end-to-end run of the dialog under a virtual display
   dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0  # the dialog through a screen reader's interface
   dbus-x11                            # ... on a bus that dbus-launch started for the display
-  qt6-wayland                         # the dialog in a Wayland session
   qt6-gtk-platformtheme               # the GTK desktops' theme, under which the accessible tree is tested
   weston xwayland                     # ... tested under weston, with and without XWayland
   locales                             # the German-locale test compiles de_DE privately
@@ -50,6 +58,9 @@ missing() {  # missing PACKAGE...: those not installed
       echo "$package"
   done
 }
+if [[ ${1:-} == --run ]]; then
+  packages=("${to_run[@]}") without_recommends=()
+fi
 mapfile -t missing_packages < <(missing "${packages[@]}")
 mapfile -t missing_tools < <(missing "${without_recommends[@]}")
 [[ ${#missing_packages[@]} -eq 0 && ${#missing_tools[@]} -eq 0 ]] && exit 0

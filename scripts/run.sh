@@ -4,7 +4,7 @@
 # number, pi^1000) with mpdemo-cli.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --run
 cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc)" --target mpdemo mpdemo-cli
 if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then

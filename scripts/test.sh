@@ -186,7 +186,7 @@ stage_windows() {
 build_release_tree() {
   local windows_deps
   windows_deps=$(scripts/windows-deps.sh)
-  build build -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WINDOWS_DEPS="$windows_deps/prefix"
+  build build -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WINDOWS_CHECK=ON -DMPDEMO_WINDOWS_DEPS="$windows_deps/prefix"
 }
 
 stage_release_build() {

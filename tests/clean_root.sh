@@ -6,9 +6,10 @@
 # there from its Build-Depends alone, kept in WORK/package-COMMIT/, and
 # autopkgtest runs the package's own test of it, installed with what
 # debian/tests/control names and nothing more. Then the root is put back to
-# what it was, and in the clone come scripts/install-deps.sh, scripts/run.sh
-# without a display (the versions, a divisor of the default number and the 498
-# digits, exit 0), and the release build with its suite, whose CTest report is
+# what it was, and in the clone come scripts/run.sh without a display, which
+# installs what building and running need (the versions, a divisor of the
+# default number and the 498 digits, exit 0; its output kept in WORK/run.out),
+# scripts/install-deps.sh for the rest, and the release build with its suite, whose CTest report is
 # copied to JUNIT_FILE; on Debian 13 the suite includes the desktop test, with
 # GNOME Shell and KWin installed for it. Of unstable, which no newcomer runs, only the package
 # and its autopkgtest: Debian builds it there.
@@ -88,6 +89,11 @@ inside() {
   # The newcomer's root has nothing but git, as it had before the package.
   in_root "$(restore_selections)" >"$work/restore.log" 2>&1 ||
     { echo "FAIL: the root could not be put back to git alone; the end of $work/restore.log:"; tail -n 25 "$work/restore.log"; return 1; }
+  # The README's run command first, from git alone: it installs what
+  # building and running need, and no more.
+  step run "scripts/run.sh installs what it needs and runs without a display" "./scripts/run.sh >/root/run.out"
+  cp "$root/root/run.out" "$work/run.out"
+  check_run_output "$root/root/run.out"
   step install-deps "scripts/install-deps.sh sets up a clean Debian $release" ./scripts/install-deps.sh
   # The desktops a newcomer on Debian 13 runs, for the desktop test (the
   # desktops label): GNOME Shell and KWin with KDE's style and platform theme,
@@ -100,15 +106,14 @@ inside() {
   else
     suite+=(-LE desktops)
   fi
-  step run "scripts/run.sh runs without a display" "./scripts/run.sh >/root/run.out"
-  check_run_output "$root/root/run.out"
   if [[ -n $command ]]; then
     step command "$command, in the clean root" "$command"
     [[ $package_built -eq 1 ]]
     return
   fi
   step release-build "the release build, warnings as errors" \
-    "cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WERROR=ON && cmake --build build -j \$(nproc)"
+    "cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMPDEMO_WERROR=ON -DMPDEMO_WINDOWS_CHECK=ON &&
+     cmake --build build -j \$(nproc)"
   # Its tests are counted from the CTest report, so a failure here is theirs.
   local code=0
   in_root "${suite[*]}" >"$work/ctest.log" 2>&1 || code=$?
