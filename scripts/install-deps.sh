@@ -71,7 +71,7 @@ sudo=()
 # life through hundreds of megabytes; the unpacking is quiet.
 apt_get=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y)
 install() {  # [OPTION...] PACKAGE...
-  "${apt_get[@]}" -q --download-only install "$@" | grep -E '^(Get:|Need to get|After this)' || true
+  "${apt_get[@]}" -q --download-only install "$@" | grep -E '^(Get:|Need to get|After this)| newly installed' || true
   "${apt_get[@]}" -qq install "$@"
 }
 echo "Installing: ${missing_packages[*]} ${missing_tools[*]}"
