@@ -148,7 +148,11 @@ public:
             }
             bool sent = InTheForeground();
             SendKeys(keys->second);
-            Report(sent && WaitForInputIdle(process_.hProcess, 10000) == 0, step);
+            // A key that ends the program (Escape, Alt+F4) may end it before
+            // it could be idle: its end is the key taken.
+            bool taken = WaitForInputIdle(process_.hProcess, 10000) == 0 ||
+                         WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0;
+            Report(sent && taken, step);
         } else if (step.verb == "focus") {
             HWND focus = nullptr;
             bool focused = WaitFor([&] { return (focus = Focus()) == Control(step); }, 5);
