@@ -63,7 +63,7 @@ cache_whole() {
 
 # An entry's lock is a folder beside it, opened to read: nothing is written
 # through it, and a link there is refused rather than followed.
-cache_lock() {  # DIR: prints the locked descriptor
+cache_lock() {  # DIR: locks it; $cache_lock_fd is the descriptor to close
   local lock
   mkdir -p "$(dirname "$1")"
   [[ -f $1.lock && ! -L $1.lock ]] && rm -f "$1.lock"  # a lock file of an earlier version

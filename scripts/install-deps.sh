@@ -5,8 +5,9 @@
 # Usage: install-deps.sh [--run]
 set -euo pipefail
 
-# What building and running the two programs need: the package's own
-# Build-Depends, and Qt's Wayland platform.
+# What building and running the two programs need: the tools and libraries
+# of debian/control's Build-Depends (not debhelper, which only the package's
+# build calls), and Qt's Wayland platform.
 to_run=(
   cmake g++ make pkgconf              # build
   libgmp-dev libmpfr-dev              # the two libraries on show

@@ -9,7 +9,8 @@
 # the suite cross-built for arm64 and run under qemu-user; the release made
 # twice and checked; reprotest on its source package; the threaded tests under
 # ThreadSanitizer.
-# Each stage says its name when it starts, and again with its counts and time when it ends;
+# Each stage says its name when it starts, and again with its counts and time
+# when it ends;
 # its output goes to build-logs/STAGE.log and is shown only if it fails. The
 # last line counts every test and check of every stage. A failed stage does not
 # stop the later ones; the exit code is 1 if any stage failed.

@@ -9,10 +9,11 @@
 # what it was, and in the clone come scripts/run.sh without a display, which
 # installs what building and running need (the versions, a divisor of the
 # default number and the 498 digits, exit 0; its output kept in WORK/run.out),
-# scripts/install-deps.sh for the rest, and the release build with its suite, whose CTest report is
-# copied to JUNIT_FILE; on Debian 13 the suite includes the desktop test, with
-# GNOME Shell and KWin installed for it. Of unstable, which no newcomer runs, only the package
-# and its autopkgtest: Debian builds it there.
+# scripts/install-deps.sh for the rest, and the release build with its suite,
+# whose CTest report is copied to JUNIT_FILE; on Debian 13 the suite includes
+# the desktop test, with GNOME Shell and KWin installed for it. Of unstable,
+# which no newcomer runs, only the package and its autopkgtest: Debian builds
+# it there.
 # The root and its mounts live in a mount and PID namespace of this script's
 # own: a run that is killed leaves nothing mounted and nothing running, and the
 # root is removed when the script ends. What the root downloads is kept in
